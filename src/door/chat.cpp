@@ -1,0 +1,7 @@
+#include "door/chat.h"
+
+namespace gw {
+
+void SysopChat(Door&) {}
+
+}  // namespace gw

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace gw {
+
+struct Door;
+
+void SysopChat(Door& door);
+
+}  // namespace gw

@@ -1,0 +1,54 @@
+#pragma once
+// The door layer's state for one run: its own copy of the settings, the line,
+// the call's time, and the local screen. Created once and passed by reference.
+
+#include <cstdint>
+#include <string>
+
+#include "door/door_settings.h"
+#include "platform/platform.h"
+#include "term/interpreter.h"
+#include "term/local_video.h"
+
+namespace gw {
+
+// Key codes: NUL followed by the PC scan code's character.
+inline const std::string KeyUp{'\0', 'H'};
+inline const std::string KeyDown{'\0', 'P'};
+inline const std::string KeyRight{'\0', 'M'};
+inline const std::string KeyLeft{'\0', 'K'};
+inline const std::string KeyHome{'\0', 'G'};
+inline const std::string KeyEnd{'\0', 'O'};
+inline const std::string KeyDelete{'\0', 'S'};
+
+// Link modes.
+constexpr int16_t kLinkFossil = 0;
+constexpr int16_t kLinkDirect = 1;
+constexpr int16_t kLinkNone = -1;
+
+struct CallTime {
+    int32_t limitSeconds = 0;
+    int32_t startMark = 0;  // units of 18 ticks since midnight, minus 1
+    bool timeWarned = false;
+    bool shellActive = false;
+};
+
+struct Door {
+    explicit Door(Platform& p) : platform(p), video(p), screen(video) {}
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    Platform& platform;
+    DoorSettings settings;
+    LocalVideo video;
+    LocalScreen screen;
+    int16_t graphicsMode = 0;  // 0 ASCII, 1 ANSI, 2+ AVATAR
+    int16_t portNumber = 0;
+    bool localMode = true;
+    int16_t linkMode = kLinkNone;
+    bool portOpen = false;
+    bool viewerKeyCheck = false;
+    CallTime time;
+};
+
+}  // namespace gw

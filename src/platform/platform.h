@@ -1,0 +1,89 @@
+#pragma once
+// The seam between the door and the machine it runs on. Everything above it
+// (door, term, widgets, ledger, game) talks to the clock, the keyboard, the
+// caller's line, the local display and the process only through this class;
+// posix/ holds the real one and double/ the scripted one the tests use.
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace gw {
+
+// The 80x25 text screen as a PC holds it: two bytes a cell (character, then
+// attribute), rows 160 bytes apart.
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
+using ScreenMemory = std::array<uint8_t, kScreenBytes>;
+
+// BIOS clock: ticks since local midnight, 1193182/65536 a second.
+constexpr int32_t kTicksPerDay = 1573040;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Clock.
+    virtual int32_t ReadTickCount() = 0;
+    // Waits until the tick counter has changed |n| times; 0 returns at once.
+    virtual void WaitTicks(int n) = 0;
+    // Gives up the CPU until the keyboard or the line has input, or the next tick.
+    virtual void ReleaseTimeSlice() = 0;
+    // 0 plain DOS (always, on Linux), 1 Windows, 2 DESQview, 3 DoubleDOS, 5 OS/2.
+    virtual int DetectMultitasker() = 0;
+
+    // Local keyboard: a key is one byte, or NUL + scan code for an extended key.
+    virtual bool LocalKeyWaiting() = 0;
+    virtual std::string ReadLocalKey() = 0;  // empty when none is waiting
+    virtual bool AltHeld() = 0;              // true while the next key was typed with Alt
+    // Takes the next key: its character code when not 0, else minus its scan code; 0 when none.
+    virtual int ReadKeyCode() = 0;
+
+    // Caller's line (see the link table of the door start-up).
+    virtual bool FossilPresent(int port) = 0;
+    virtual void OpenLink(int port, int& irq, int flowControl, bool fossil) = 0;
+    virtual void SetCarrierWatch(int mode) = 0;
+    virtual int SendText(const std::string& bytes) = 0;
+    virtual int CharsWaiting() = 0;
+    virtual uint8_t ReadChar() = 0;
+    virtual bool CarrierLost() = 0;
+    virtual void SetDtr(bool raised) = 0;
+    virtual void FlushReceive() = 0;
+    virtual void CloseLink() = 0;
+
+    // Local display. The cells live above the seam; the platform only shows them.
+    virtual int DetectAdapter() = 0;  // AdapterCode 1-11
+    // Starts showing the local screen on the sysop's terminal, unless the
+    // caller's line is this program's own standard input and output. Until
+    // then PresentScreen only keeps the cells.
+    virtual void AttachConsole() = 0;
+    // Called after every local render; row and column are 0-based.
+    virtual void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) = 0;
+
+    // System.
+    virtual std::string SystemDate() = 0;  // "MM-DD-YYYY"
+    virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
+    virtual void SeedRandom(uint32_t seed) = 0;
+    virtual double NextRandom() = 0;  // uniform in [0, 1)
+    // A line for the sysop's console only (the drop-file error stop).
+    virtual void WriteConsoleLine(const std::string& line) = 0;
+    // Ends the program: terminal restored, link closed.
+    [[noreturn]] void EndProgram(int exitCode) {
+        DoEndProgram(exitCode);
+        std::abort();
+    }
+    // One clear line on standard error, then a non-zero exit.
+    [[noreturn]] void FatalError(const std::string& line) {
+        DoFatalError(line);
+        std::abort();
+    }
+
+protected:
+    // Neither returns: the real one exits, the test double throws.
+    virtual void DoEndProgram(int exitCode) = 0;
+    virtual void DoFatalError(const std::string& line) = 0;
+};
+
+}  // namespace gw

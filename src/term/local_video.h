@@ -1,0 +1,68 @@
+#pragma once
+// The local 80x25 text screen: the cell array the interpreter and the status
+// bar write into, with the few operations a PC's video BIOS gave.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace gw {
+
+// What the interpreter needs of a screen, so parsing can be tested apart from cells.
+class ScreenSurface {
+public:
+    virtual ~ScreenSurface() = default;
+    // row 1-25, column 1-80.
+    virtual void PutCell(int row, int column, uint8_t character, uint8_t attribute) = 0;
+    virtual uint8_t CharacterAt(int row, int column) const = 0;
+    virtual uint8_t AttributeAt(int row, int column) const = 0;
+    // direction 0 up, 1 down; 1-based corners; lines 0 blanks the rectangle.
+    virtual void ScrollRect(int direction, int top, int left, int bottom, int right, int lines,
+                            uint8_t attribute) = 0;
+};
+
+class LocalVideo : public ScreenSurface {
+public:
+    explicit LocalVideo(Platform& platform) : platform_(platform) {}
+
+    // Chooses the buffer once at start-up: a monochrome adapter ignores colour codes.
+    void SelectVideoBuffer();
+    int DetectAdapter();  // cached after the first call
+    bool Monochrome() const { return monochrome_; }
+    bool ShadowBuffer() const { return shadowBuffer_; }
+    // The text area's last row, which a scroll of 0 lines stands for.
+    void SetLastTextRow(int row) { lastTextRow_ = row; }
+
+    void PutCell(int row, int column, uint8_t character, uint8_t attribute) override;
+    uint8_t CharacterAt(int row, int column) const override;
+    uint8_t AttributeAt(int row, int column) const override;
+    void ScrollRect(int direction, int top, int left, int bottom, int right, int lines,
+                    uint8_t attribute) override;
+
+    // Writes text straight into the cells from (row, column); nothing past the last cell.
+    void WriteDirect(const std::string& text, int row, int column, uint8_t attribute);
+    // row 0-24, column 0-79.
+    void PlaceHardwareCursor(int row, int column);
+    // Hands the cells to the platform to show (once per render).
+    void Present();
+    void Clear(uint8_t attribute = 7);  // all 25 rows
+
+    const ScreenMemory& Memory() const { return memory_; }
+    int CursorRow() const { return cursorRow_; }        // 0-based
+    int CursorColumn() const { return cursorColumn_; }  // 0-based
+    // The row's characters as text (1-based row), for tests and diagnostics.
+    std::string RowText(int row) const;
+
+private:
+    Platform& platform_;
+    ScreenMemory memory_{};
+    int adapterCode_ = 0;
+    bool monochrome_ = false;
+    bool shadowBuffer_ = false;
+    int lastTextRow_ = 23;
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+};
+
+}  // namespace gw

@@ -1,0 +1,32 @@
+#pragma once
+// Output primitives: each builds one byte string for the caller's graphics
+// mode and gives it to both sides, the caller's line first, then the local
+// interpreter.
+
+#include <string>
+
+namespace gw {
+
+struct Door;
+
+void PrintText(Door& door, const std::string& text);
+void PrintLine(Door& door, const std::string& text);
+void PrintUntimed(Door& door, const std::string& text);
+void SendBell(Door& door);
+void MoveCursor(Door& door, int row, int column);
+void SetColour(Door& door, int foreground, int background);
+void ClearScreen(Door& door);
+std::string CentredText(Door& door, const std::string& text);
+std::string NumberText(long n);
+std::string SignedNumberText(long n);  // one leading blank when not negative
+void NewLines(Door& door, int count);
+void EraseBack(Door& door, int count);
+struct Colour {
+    int foreground;
+    int background;
+};
+Colour CurrentColour(Door& door);
+// Local console only: every byte to the interpreter, then the hardware cursor once.
+void ShowLocal(Door& door, const std::string& text);
+
+}  // namespace gw
