@@ -2,8 +2,6 @@
 
 namespace gw {
 
-bool FileExists(const std::string&, std::string*) { return false; }
-bool ReadFileBytes(const std::string&, std::string&, std::string& reason) { reason = "not built"; return false; }
 RecordFile::~RecordFile() { Close(); }
 bool RecordFile::Open(const std::string& path, std::string&) { path_ = path; return false; }
 bool RecordFile::LockExclusive(std::string&) { return true; }
