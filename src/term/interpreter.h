@@ -13,6 +13,14 @@ namespace gw {
 
 class LocalScreen {
 public:
+    // Music is never played, so little of it is kept: a hostile stream cannot grow memory.
+    static constexpr size_t kMusicTextLimit = 256;
+    // One repeat-pattern from the stream may feed at most what a plain one can ask for
+    // (255 bytes, 255 times), inner repeats and repeated characters included ...
+    static constexpr long kPatternWorkLimit = 255L * 255L;
+    // ... and patterns may be played from inside patterns this many levels deep.
+    static constexpr int kPatternDepthLimit = 4;
+
     explicit LocalScreen(ScreenSurface& surface) : surface_(surface) {}
 
     void ResetLocalScreen(bool monochrome, bool avatarEnabled);
@@ -24,13 +32,128 @@ public:
     int CursorColumn() const { return column_; }
     uint8_t Attribute() const { return attribute_; }
     void SetCursor(int row, int column);  // clamped to the window
+    bool InsertMode() const { return insertMode_; }
+    size_t MusicTextLength() const { return musicText_.size(); }
 
 private:
-    // ... state of the parser; the term module owns the details.
+    enum class ParserState {
+        Idle,             // plain bytes
+        AfterEscape,      // ESC seen, "[" expected
+        Sequence,         // inside ESC "[" ..., reading parameters
+        MusicStart,       // after ESC "[" "M", "F" expected
+        Music,            // collecting music text up to ^N
+        AvatarCommand,    // after ^V, the command byte expected
+        AvatarArguments,  // collecting the current command's argument bytes
+    };
+    enum class AvatarCommand {
+        SetAttribute, BlinkOn, Up, Down, Left, Right, ClearToEndOfLine, GoTo, InsertModeOn,
+        ScrollAreaUp, ScrollAreaDown, ClearArea, FillArea, DeleteCharacter,
+        PatternLength, PatternText, PatternCount, RepeatCharacter,
+    };
+    struct AvatarEntry {
+        uint8_t code;
+        AvatarCommand command;
+        int arguments;
+    };
+    static const std::array<AvatarEntry, 15> kAvatarCommands;
+
+    // Dispatch, one per parser state.
+    void PlainByte(uint8_t b);
+    void AfterEscapeByte(uint8_t b);
+    void SequenceByte(uint8_t b);
+    void MusicStartByte(uint8_t b);
+    void MusicByte(uint8_t b);
+    void AvatarCommandByte(uint8_t b);
+    void AvatarArgumentByte(uint8_t b);
+
+    // Plain bytes.
+    void AvatarIntroducer();
+    void RepeatCharacterIntroducer();
+    void FormFeed();
+    void Escape();
+    void CarriageReturn();
+    void LineFeed();
+    void Backspace();
+    void Tab();
+    void ShowGlyph(uint8_t b);
+
+    // ANSI sequences.
+    void StoreParameter();
+    int FirstCount() const;
+    void SequenceDigit(uint8_t b);
+    void CursorPosition();
+    void CursorUp();
+    void CursorDown();
+    void CursorForward();
+    void CursorBack();
+    void SavePosition();
+    void RestorePosition();
+    void EraseDisplay();
+    void EraseLine();
+    void SelectGraphicRendition();
+    void ApplyRendition(int value);
+    void DeviceStatusReport();
+    void MusicIntroducer();
+
+    // AVATAR commands.
+    void CollectArguments(AvatarCommand command, size_t count);
+    void RunAvatarCommand(AvatarCommand command);
+    void SetAttributeCommand();
+    void BlinkOn();
+    void Up();
+    void Down();
+    void Left();
+    void Right();
+    void ClearToEndOfLine();
+    void GoTo();
+    void InsertModeOn();
+    void ScrollArea(int direction);
+    void ClearArea();
+    void FillArea();
+    void DeleteCharacter();
+    void PatternLength();
+    void PatternText();
+    void PatternCount();
+    void RepeatCharacter();
+    void PlayPattern(const std::string& pattern, int count);
+
+    // Effects on the window.
+    void PutCharacter(uint8_t character);
+    void Advance();
+    void BlankWindow();
+    void BlankCells(int row, int from, int to);
+    void MoveTo(int row, int column);
+    int ClampRow(int row) const;
+    int ClampColumn(int column) const;
+    uint8_t Argument(size_t i) const { return static_cast<uint8_t>(arguments_[i]); }
+
     ScreenSurface& surface_;
     int row_ = 1;
     int column_ = 1;
     uint8_t attribute_ = 7;
+    int left_ = 1;
+    int top_ = 1;
+    int right_ = 80;
+    int bottom_ = 23;
+    int savedRow_ = 1;
+    int savedColumn_ = 1;
+    bool monochrome_ = false;
+    bool avatarEnabled_ = true;
+
+    ParserState state_ = ParserState::Idle;
+    std::array<int, 11> parameters_{};
+    int parameterCount_ = 0;
+    int number_ = 0;
+    bool digitSeen_ = false;
+    std::string musicText_;
+
+    AvatarCommand command_ = AvatarCommand::SetAttribute;
+    size_t argumentsWanted_ = 0;
+    std::string arguments_;
+    std::string pattern_;
+    bool insertMode_ = false;
+    int patternDepth_ = 0;    // patterns being played right now
+    long patternWorkLeft_ = 0;  // bytes the outermost pattern may still feed
 };
 
 }  // namespace gw

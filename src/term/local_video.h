@@ -22,21 +22,27 @@ public:
                             uint8_t attribute) = 0;
 };
 
+// Where a PC kept its text screen: the monochrome or the colour adapter's segment.
+constexpr uint16_t kMonochromeSegment = 0xB000;
+constexpr uint16_t kColourSegment = 0xB800;
+
 class LocalVideo : public ScreenSurface {
 public:
-    explicit LocalVideo(Platform& platform) : platform_(platform) {}
+    explicit LocalVideo(Platform& platform) : platform_(platform) { Clear(); }
 
     // Chooses the buffer once at start-up: a monochrome adapter ignores colour codes.
     void SelectVideoBuffer();
     int DetectAdapter();  // cached after the first call
     bool Monochrome() const { return monochrome_; }
     bool ShadowBuffer() const { return shadowBuffer_; }
+    uint16_t VideoSegment() const { return segment_; }
     // The text area's last row, which a scroll of 0 lines stands for.
     void SetLastTextRow(int row) { lastTextRow_ = row; }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) override;
     uint8_t CharacterAt(int row, int column) const override;
     uint8_t AttributeAt(int row, int column) const override;
+    // Out-of-screen corners are clamped; an empty rectangle does nothing.
     void ScrollRect(int direction, int top, int left, int bottom, int right, int lines,
                     uint8_t attribute) override;
 
@@ -55,9 +61,14 @@ public:
     std::string RowText(int row) const;
 
 private:
+    static int Offset(int row, int column) { return (row - 1) * kScreenColumns * 2 + (column - 1) * 2; }
+    void BlankRow(int row, int left, int right, uint8_t attribute);
+    void CopyRow(int from, int to, int left, int right);
+
     Platform& platform_;
     ScreenMemory memory_{};
     int adapterCode_ = 0;
+    uint16_t segment_ = kColourSegment;
     bool monochrome_ = false;
     bool shadowBuffer_ = false;
     int lastTextRow_ = 23;

@@ -1,23 +1,142 @@
 #include "term/output.h"
 
+#include <algorithm>
+#include <array>
+
 #include "door/door.h"
 #include "door/watchdog.h"
 
 namespace gw {
 
-void PrintText(Door& door, const std::string& text) { PrintUntimed(door, text); UpdateCallTime(door); }
-void PrintLine(Door& door, const std::string& text) { PrintText(door, text + "\r\n"); }
-void PrintUntimed(Door& door, const std::string& text) { door.platform.SendText(text); ShowLocal(door, text); }
-void SendBell(Door& door) { door.platform.SendText("\a"); }
-void MoveCursor(Door&, int, int) {}
-void SetColour(Door&, int, int) {}
-void ClearScreen(Door&) {}
-std::string CentredText(Door&, const std::string& text) { return text; }
+namespace {
+
+// The fixed control texts of the caller's stream.
+const std::string kBellText = "\a";
+const std::string kLineEndText = "\r\n";
+const std::string kFormFeedText = "\f";
+const std::string kEraseBackText = "\b \b";
+const std::string kAttributesOffText = "\x1B[0m";
+const std::string kBrightOnText = "\x1B[1m";
+const std::string kAnsiClearText = "\x1B[0m\x1B[2J";
+
+// ANSI colour codes by PC colour number 0-7.
+const std::array<std::string, 8> kAnsiForeground{"\x1B[30m", "\x1B[34m", "\x1B[32m", "\x1B[36m",
+                                                 "\x1B[31m", "\x1B[35m", "\x1B[33m", "\x1B[37m"};
+const std::array<std::string, 8> kAnsiBackground{"\x1B[40m", "\x1B[44m", "\x1B[42m", "\x1B[46m",
+                                                 "\x1B[41m", "\x1B[45m", "\x1B[43m", "\x1B[47m"};
+
+constexpr char kAvatarLead = 22;
+constexpr char kAvatarAttribute = 1;
+constexpr char kAvatarGoTo = 8;
+
+enum class Encoding { Ascii, Ansi, Avatar };
+
+// Above 1 is AVATAR, exactly 1 ANSI, everything else ASCII.
+Encoding EncodingOf(const Door& door) {
+    if (door.graphicsMode > 1) return Encoding::Avatar;
+    return door.graphicsMode == 1 ? Encoding::Ansi : Encoding::Ascii;
+}
+
+std::string AvatarGoTo(int row, int column) {
+    return {kAvatarLead, kAvatarGoTo, static_cast<char>(row), static_cast<char>(column)};
+}
+
+std::string Blanks(int count) { return std::string(static_cast<size_t>(std::max(count, 0)), ' '); }
+
+// ASCII can only go down (line ends) and right (blanks), counted from the local cursor.
+void MoveCursorAscii(Door& door, int row, int column) {
+    const int down = row - door.screen.CursorRow();
+    if (down > 0) NewLines(door, down);
+    const int blanks = column - door.screen.CursorColumn() + 1;
+    if (blanks > 0) PrintText(door, Blanks(blanks));
+}
+
+// ANSI sends only what changed; the background is compared after the foreground's
+// codes have been applied locally, since attributes-off also blackens it.
+void SetColourAnsi(Door& door, int foreground, int background) {
+    const int current = door.screen.Attribute() % 16;
+    if (foreground != current) {
+        if (current <= 7 && foreground > 7) PrintText(door, kBrightOnText);
+        else if (current > 7 && foreground <= 7) PrintText(door, kAttributesOffText);
+        PrintText(door, kAnsiForeground[static_cast<size_t>(foreground & 7)]);
+    }
+    if (background != door.screen.Attribute() / 16)
+        PrintText(door, kAnsiBackground[static_cast<size_t>(background & 7)]);
+}
+
+}  // namespace
+
+void PrintText(Door& door, const std::string& text) {
+    PrintUntimed(door, text);
+    UpdateCallTime(door);
+}
+
+void PrintLine(Door& door, const std::string& text) { PrintText(door, text + kLineEndText); }
+
+void PrintUntimed(Door& door, const std::string& text) {
+    door.platform.SendText(text);
+    ShowLocal(door, text);
+}
+
+void SendBell(Door& door) { door.platform.SendText(kBellText); }
+
+void MoveCursor(Door& door, int row, int column) {
+    switch (EncodingOf(door)) {
+        case Encoding::Avatar: PrintText(door, AvatarGoTo(row, column)); break;
+        case Encoding::Ansi: PrintText(door, "\x1B[" + NumberText(row) + ";" + NumberText(column) + "H"); break;
+        case Encoding::Ascii: MoveCursorAscii(door, row, column); break;
+    }
+}
+
+void SetColour(Door& door, int foreground, int background) {
+    switch (EncodingOf(door)) {
+        case Encoding::Avatar: {
+            const int wanted = background * 16 + foreground;
+            if (wanted != door.screen.Attribute())
+                PrintText(door, {kAvatarLead, kAvatarAttribute, static_cast<char>(wanted & 255)});
+            break;
+        }
+        case Encoding::Ansi: SetColourAnsi(door, foreground, background); break;
+        case Encoding::Ascii: break;  // no colour on a plain terminal
+    }
+}
+
+void ClearScreen(Door& door) {
+    PrintText(door, EncodingOf(door) == Encoding::Ansi ? kAnsiClearText : kFormFeedText);
+    UpdateCallTime(door);
+    DrawStatusBar(door);
+}
+
+// A text too long to centre gets no forward move at all rather than a negative one.
+std::string CentredText(Door& door, const std::string& text) {
+    const int p = (kScreenColumns - static_cast<int>(text.size())) / 2;
+    switch (EncodingOf(door)) {
+        case Encoding::Avatar: return AvatarGoTo(door.screen.CursorRow(), std::max(p, 0)) + text;
+        case Encoding::Ansi: return (p >= 1 ? "\x1B[" + NumberText(p - 1) + "C" : std::string()) + text;
+        case Encoding::Ascii: break;
+    }
+    return "\r" + Blanks(p) + text;
+}
+
 std::string NumberText(long n) { return std::to_string(n); }
-std::string SignedNumberText(long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
-void NewLines(Door& door, int count) { for (int i = 0; i < count; ++i) PrintText(door, "\r\n"); }
-void EraseBack(Door& door, int count) { for (int i = 0; i < count; ++i) PrintText(door, "\b \b"); }
+
+std::string SignedNumberText(long n) { return n < 0 ? NumberText(n) : " " + NumberText(n); }
+
+void NewLines(Door& door, int count) {
+    for (int i = 0; i < count; ++i) PrintText(door, kLineEndText);
+}
+
+void EraseBack(Door& door, int count) {
+    for (int i = 0; i < count; ++i) PrintText(door, kEraseBackText);
+}
+
 Colour CurrentColour(Door& door) { return {door.screen.Attribute() % 16, door.screen.Attribute() / 16}; }
-void ShowLocal(Door& door, const std::string& text) { door.screen.InterpretText(text); }
+
+// The local console alone: every byte interpreted, then the hardware cursor once.
+void ShowLocal(Door& door, const std::string& text) {
+    door.screen.InterpretText(text);
+    door.video.PlaceHardwareCursor(door.screen.CursorRow() - 1, door.screen.CursorColumn() - 1);
+    door.video.Present();
+}
 
 }  // namespace gw
