@@ -1,7 +1,137 @@
 #include "door/chat.h"
 
+#include <string>
+
+#include "door/door.h"
+#include "door/input.h"
+#include "door/watchdog.h"
+#include "term/output.h"
+
 namespace gw {
 
-void SysopChat(Door&) {}
+namespace {
+
+constexpr size_t kLineWidth = 80;
+constexpr char kCarriageReturn = 13;
+constexpr char kBackspace = 8;
+constexpr char kEscape = 27;
+
+enum class Speaker { None, Sysop, Caller };
+
+struct ChatLine {
+    std::string text;  // shared by both sides since the last line end
+    Speaker speaker = Speaker::None;
+};
+
+struct ChatKey {
+    std::string text;
+    Speaker from = Speaker::None;
+};
+
+void Open(Door& door) {
+    const DoorTexts& texts = door.settings.texts;
+    door.settings.numbers.chatActive = 1;
+    PrintLine(door, texts.chatStartText);
+    ShowLocal(door, texts.chatHelpText);
+    PrintLine(door, texts.chatGreetingText);
+    FlushInput(door);
+}
+
+void Close(Door& door) {
+    PrintLine(door, door.settings.texts.chatEndText);
+    door.settings.numbers.chatActive = 0;
+}
+
+// The local key goes first; a received byte stays in the line's buffer until
+// a pass without one. A key typed with Alt held belongs to the watchdog.
+ChatKey NextKey(Door& door) {
+    Platform& platform = door.platform;
+    if (platform.LocalKeyWaiting() && !platform.AltHeld()) {
+        std::string key = platform.ReadLocalKey();
+        if (!key.empty()) return {key, Speaker::Sysop};
+    }
+    if (platform.CharsWaiting() != 0) return {std::string(1, static_cast<char>(platform.ReadChar())), Speaker::Caller};
+    return {};
+}
+
+void NoteSpeaker(Door& door, ChatLine& line, Speaker from) {
+    if (from == Speaker::None || from == line.speaker) return;
+    line.speaker = from;
+    PrintText(door, from == Speaker::Sysop ? door.settings.texts.sysopSpeaksText
+                                           : door.settings.texts.callerSpeaksText);
+}
+
+// Past 80 characters the unfinished word moves to a new line; a line without
+// a blank is left to the terminal's own wrap.
+void AddToLine(Door& door, ChatLine& line, const std::string& key) {
+    line.text += key;
+    if (line.text.size() < kLineWidth) {
+        PrintText(door, key);
+        return;
+    }
+    const size_t blank = line.text.rfind(' ');
+    if (blank == std::string::npos) {
+        line.text.clear();
+        PrintText(door, key);
+        return;
+    }
+    const int q = static_cast<int>(blank) + 1;  // 1-based position of the blank
+    EraseBack(door, static_cast<int>(kLineWidth) - 1 - q);
+    NewLines(door, 1);
+    line.text = line.text.substr(blank + 1);
+    PrintText(door, line.text);
+}
+
+enum class KeyKind { Extended, LineEnd, Erase, Escape, Text };
+
+KeyKind Classify(const std::string& key) {
+    if (key.size() == 2) return KeyKind::Extended;
+    if (key.size() != 1) return KeyKind::Text;  // the empty key of an idle pass
+    switch (key[0]) {
+        case kCarriageReturn: return KeyKind::LineEnd;
+        case kBackspace: return KeyKind::Erase;
+        case kEscape: return KeyKind::Escape;
+        default: return KeyKind::Text;
+    }
+}
+
+// One key of the shared line; false when the sysop ends the chat.
+bool TakeKey(Door& door, ChatLine& line, const ChatKey& key) {
+    switch (Classify(key.text)) {
+        case KeyKind::Extended:  // a local cursor or function key
+            return true;
+        case KeyKind::LineEnd:
+            line.text.clear();
+            NewLines(door, 1);
+            return true;
+        case KeyKind::Erase:
+            if (!line.text.empty()) {
+                line.text.pop_back();
+                EraseBack(door, 1);
+            }
+            return true;
+        case KeyKind::Escape:
+            return key.from != Speaker::Sysop;  // the caller cannot end the chat
+        case KeyKind::Text:
+            AddToLine(door, line, key.text);  // an idle pass prints nothing but still checks the time
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SysopChat(Door& door) {
+    Open(door);
+    ChatLine line;
+    for (;;) {
+        CheckCall(door);
+        const ChatKey key = NextKey(door);
+        NoteSpeaker(door, line, key.from);
+        if (!TakeKey(door, line, key)) break;
+        if (key.text.empty() && door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice();
+    }
+    Close(door);
+}
 
 }  // namespace gw

@@ -31,6 +31,9 @@ struct CallTime {
     int32_t startMark = 0;  // units of 18 ticks since midnight, minus 1
     bool timeWarned = false;
     bool shellActive = false;
+    // Minutes the sysop gave (+) or took (-), in seconds; kept apart from
+    // startMark so that a gift never looks like a pass over midnight.
+    int32_t sysopSeconds = 0;
 };
 
 struct Door {

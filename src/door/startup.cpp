@@ -1,12 +1,133 @@
 #include "door/startup.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "door/door.h"
+#include "door/watchdog.h"
+#include "term/output.h"
 
 namespace gw {
 
-void StartDoor(Door& door, const DoorSettings& settings, int16_t, int16_t, int16_t) { door.settings = settings; }
-void ExitToBoard(Door& door) { door.platform.EndProgram(0); }
-void HangUp(Door&) {}
-int32_t ParseInteger(const std::string&) { return 0; }
+namespace {
+
+const std::string kAttributesOff = "\x1B[0m";
+const std::string kFossilSuffix = " (Fossil)";
+
+int16_t Low16Bits(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "&H1F" style: the digits after the two-character prefix, as a 32-bit pattern.
+int32_t ParseHex(const std::string& text, size_t from) {
+    uint32_t value = 0;
+    for (size_t i = from; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+        if (value > 0x0FFFFFFFu) return -1;  // past 32 bits: all ones
+        value = value * 16 + static_cast<uint32_t>(HexDigit(text[i]));
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Optional minus, then digits up to the first non-digit; held at the 32-bit limits.
+int32_t ParseDecimal(const std::string& text, size_t from) {
+    constexpr int64_t kMagnitudeCap = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    const bool negative = from < text.size() && text[from] == '-';
+    int64_t value = 0;
+    for (size_t i = from + (negative ? 1 : 0); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min(value * 10 + (text[i] - '0'), kMagnitudeCap);
+    }
+    return static_cast<int32_t>(negative ? -value : std::min(value, kMagnitudeCap - 1));
+}
+
+void PrepareLocalScreen(Door& door) {
+    ClearLocalScreen(door);
+    door.video.SelectVideoBuffer();
+    door.video.SetLastTextRow(door.settings.numbers.lastTextRow);
+    door.screen.ResetLocalScreen(door.video.Monochrome(), door.settings.numbers.avatarEnabled != 0);
+}
+
+// Port 0 is local mode; a FOSSIL link is only taken when a driver answers.
+void ChooseLink(Door& door, int16_t linkMode) {
+    door.localMode = door.portNumber == 0;
+    door.linkMode = door.localMode ? kLinkNone : linkMode;
+    if (door.linkMode != kLinkFossil) return;
+    const bool fossil = door.platform.FossilPresent(door.portNumber);
+    ClearLocalScreen(door);
+    if (!fossil) door.linkMode = kLinkDirect;
+}
+
+void OpenTheLink(Door& door, int16_t flowControl, int16_t irq) {
+    if (door.linkMode != kLinkFossil && door.linkMode != kLinkDirect) return;
+    int irqSetting = irq;
+    const bool fossil = door.linkMode == kLinkFossil;
+    door.platform.OpenLink(door.portNumber, irqSetting, flowControl, fossil);
+    door.portOpen = true;
+    if (fossil) ClearLocalScreen(door);
+    door.platform.SetCarrierWatch(1);  // a dead line drops bytes instead of hanging
+    if (fossil) door.settings.texts.speedText += kFossilSuffix;
+}
+
+}  // namespace
+
+void ClearLocalScreen(Door& door) {
+    door.video.Clear(7);
+    door.screen.SetCursor(1, 1);
+    door.video.PlaceHardwareCursor(0, 0);
+    door.video.Present();
+}
+
+void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16_t flowControl,
+               int16_t irq) {
+    door.settings = settings;
+    PrepareLocalScreen(door);
+    door.viewerKeyCheck = true;
+    door.portNumber = Low16Bits(ParseInteger(door.settings.texts.portText));
+    door.graphicsMode = Low16Bits(ParseInteger(door.settings.texts.graphicsText));
+    ChooseLink(door, linkMode);
+    OpenTheLink(door, flowControl, irq);
+    door.platform.AttachConsole();
+    StartTimeLimit(door);
+    DrawStatusBar(door);
+    CheckCall(door);
+    ClearScreen(door);
+}
+
+void ExitToBoard(Door& door) {
+    if (door.graphicsMode != 0) {
+        // Straight to both sides: the time check must not run on the way out.
+        door.platform.SendText(kAttributesOff);
+        ShowLocal(door, kAttributesOff);
+    }
+    if (door.localMode) {
+        ClearLocalScreen(door);
+    } else {
+        ShowStatusMessage(door, door.settings.texts.returningText);
+    }
+    if (door.portOpen) {
+        door.platform.CloseLink();
+        door.portOpen = false;
+    }
+    door.platform.EndProgram(0);
+}
+
+void HangUp(Door& door) {
+    ShowStatusMessage(door, door.settings.texts.hangingUpText);
+    if (door.localMode) return;
+    door.platform.SetDtr(false);
+    door.platform.WaitTicks(door.settings.numbers.hangUpDtrTicks);
+    door.platform.SetDtr(true);
+}
+
+int32_t ParseInteger(const std::string& text) {
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return 0;
+    if (text[start] == '&') return ParseHex(text, start + 2);
+    return ParseDecimal(text, start);
+}
 
 }  // namespace gw

@@ -14,4 +14,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 void HangUp(Door& door);
 int32_t ParseInteger(const std::string& text);
 
+// Blanks all 25 local rows (never the caller's screen) and homes the local cursor.
+void ClearLocalScreen(Door& door);
+
 }  // namespace gw

@@ -1,19 +1,232 @@
 #include "door/watchdog.h"
 
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "door/chat.h"
 #include "door/door.h"
 #include "door/startup.h"
+#include "term/output.h"
 
 namespace gw {
 
-void CheckCall(Door&) {}
-void UpdateCallTime(Door&) {}
-void DrawStatusBar(Door&) {}
-void ClearStatusRows(Door&) {}
-void ShowStatusMessage(Door&, const std::string&) {}
-void StartTimeLimit(Door&) {}
-int16_t MinutesLeft(Door&) { return 180; }
-void TimeLimitExpired(Door& door) { ExitToBoard(door); }
-void EndOnCarrierLoss(Door& door) { ExitToBoard(door); }
-void SysopShell(Door&) {}
+namespace {
+
+constexpr int kStatusRow = 25;
+constexpr int kMinutesColumn = 72;
+constexpr int kExceededColumn = 70;
+constexpr int kNameColumn = 2;
+constexpr int32_t kSecondsPerMinute = 60;
+const std::string kBlankRow(kScreenColumns, ' ');
+const std::string kLineEnd = "\r\n";
+
+void WriteStatus(Door& door, const std::string& text, int row, int column) {
+    door.video.WriteDirect(text, row, column, static_cast<uint8_t>(door.settings.numbers.statusColour));
+}
+
+int64_t RemainingSeconds(Door& door) {
+    const CallTime& time = door.time;
+    const int32_t elapsed = UnitsSince(time.startMark, CurrentUnits(door));
+    return int64_t{time.limitSeconds} + time.sysopSeconds - elapsed;
+}
+
+int64_t WholeMinutesLeft(int64_t remaining) { return remaining / kSecondsPerMinute + 1; }
+
+std::string MinutesField(Door& door, int64_t remaining) {
+    if (door.settings.numbers.showMinutes != 1) return door.settings.texts.pausedText;
+    return SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining))) +
+           door.settings.texts.minutesSuffixText;
+}
+
+void WarnOfTimeRunningOut(Door& door, int64_t remaining) {
+    const int32_t warnAt = door.settings.numbers.timeWarningSeconds;
+    if (warnAt <= 0 || remaining >= warnAt || door.time.timeWarned) return;
+    door.time.timeWarned = true;
+    SendBell(door);
+    PrintUntimed(door, kLineEnd + door.settings.texts.timeWarningText + kLineEnd);
+}
+
+// --- Sysop hot keys ---
+
+bool TimeKeysOn(Door& door) {
+    return door.settings.numbers.sysopTimeKeys == 1 && door.settings.numbers.showMinutes != 0;
+}
+
+void SysopExit(Door& door) {
+    if (door.settings.numbers.sysopExitKeys == 1) ExitToBoard(door);
+}
+
+void SysopHangUp(Door& door) {
+    HangUp(door);
+    ExitToBoard(door);
+}
+
+void TakeMinute(Door& door) {
+    if (!TimeKeysOn(door)) return;
+    int32_t& given = door.time.sysopSeconds;
+    if (given > std::numeric_limits<int32_t>::min() + kSecondsPerMinute) given -= kSecondsPerMinute;
+}
+
+void GiveMinute(Door& door) {
+    if (!TimeKeysOn(door)) return;
+    int32_t& given = door.time.sysopSeconds;
+    if (given < std::numeric_limits<int32_t>::max() - kSecondsPerMinute) given += kSecondsPerMinute;
+    door.time.timeWarned = false;  // the warning may come again
+}
+
+void StartChat(Door& door) {
+    if (door.settings.numbers.chatActive == 0) SysopChat(door);
+}
+
+struct HotKey {
+    int code;  // minus the scan code, as ReadKeyCode gives it
+    void (*action)(Door&);
+};
+
+constexpr std::array<HotKey, 7> kHotKeys{{
+    {-19, SysopExit},     // Alt-R
+    {-45, SysopExit},     // Alt-X
+    {-35, SysopHangUp},   // Alt-H
+    {-36, SysopShell},    // Alt-J
+    {-130, TakeMinute},   // Alt-minus
+    {-131, GiveMinute},   // Alt-=
+    {-46, StartChat},     // Alt-C
+}};
+
+void ActOnHotKey(Door& door, int code) {
+    for (const HotKey& key : kHotKeys) {
+        if (key.code == code) {
+            key.action(door);
+            return;
+        }
+    }
+}
+
+// --- The shell keeps the sysop's picture of the game ---
+
+struct SavedScreen {
+    ScreenMemory cells;
+    int row;
+    int column;
+};
+
+SavedScreen SaveLocalScreen(Door& door) {
+    return {door.video.Memory(), door.screen.CursorRow(), door.screen.CursorColumn()};
+}
+
+void RestoreLocalScreen(Door& door, const SavedScreen& saved) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const int offset = (row - 1) * kScreenColumns * 2 + (column - 1) * 2;
+            door.video.PutCell(row, column, saved.cells[offset], saved.cells[offset + 1]);
+        }
+    }
+    door.screen.SetCursor(saved.row, saved.column);
+}
+
+}  // namespace
+
+int32_t CurrentUnits(Door& door) { return door.platform.ReadTickCount() / kTicksPerUnit; }
+
+int32_t UnitsSince(int32_t start, int32_t now) {
+    const int32_t units = now - start;
+    return units < 0 ? units + kUnitsPerDay : units;
+}
+
+void CheckCall(Door& door) {
+    const bool lost = door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost();
+    // Hot keys only ever come from the local keyboard, never from the caller's line.
+    if (door.platform.AltHeld() && !door.time.shellActive) ActOnHotKey(door, door.platform.ReadKeyCode());
+    if (lost) EndOnCarrierLoss(door);
+}
+
+void UpdateCallTime(Door& door) {
+    const int64_t remaining = RemainingSeconds(door);
+    if (door.settings.numbers.statusBarOn != 0) {
+        WriteStatus(door, MinutesField(door, remaining), kStatusRow, kMinutesColumn);
+        door.video.Present();
+    }
+    if (remaining <= 0) TimeLimitExpired(door);
+    WarnOfTimeRunningOut(door, remaining);
+}
+
+void DrawStatusBar(Door& door) {
+    const DoorNumbers& numbers = door.settings.numbers;
+    const DoorTexts& texts = door.settings.texts;
+    if (numbers.statusBarOn == 0) return;
+    ClearStatusRows(door);
+    WriteStatus(door, texts.callerName, kStatusRow, kNameColumn);
+    WriteStatus(door, door.localMode ? texts.localModeText : texts.speedText, kStatusRow,
+                numbers.statusBaudColumn);
+    if (numbers.lastTextRow < kScreenRows - 1) {
+        WriteStatus(door, texts.statusBannerText, numbers.lastTextRow + 1, 1);
+    }
+    UpdateCallTime(door);
+}
+
+void ClearStatusRows(Door& door) {
+    if (door.settings.numbers.statusBarOn == 0) return;
+    for (int row = std::max(1, door.settings.numbers.lastTextRow + 1); row <= kScreenRows; ++row) {
+        WriteStatus(door, kBlankRow, row, 1);
+    }
+}
+
+void ShowStatusMessage(Door& door, const std::string& text) {
+    WriteStatus(door, kBlankRow, kStatusRow, 1);
+    const int width = static_cast<int>(std::min<size_t>(text.size(), kScreenColumns));
+    WriteStatus(door, text, kStatusRow, std::max(1, (kScreenColumns - width) / 2));
+    door.video.Present();
+}
+
+void StartTimeLimit(Door& door) {
+    const int64_t seconds = int64_t{ParseInteger(door.settings.texts.minutesText)} * kSecondsPerMinute;
+    door.time.limitSeconds = static_cast<int32_t>(
+        std::clamp<int64_t>(seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    door.time.startMark = CurrentUnits(door) - 1;  // one unit has passed at the first check
+    door.time.sysopSeconds = 0;
+    door.time.timeWarned = false;
+}
+
+int16_t MinutesLeft(Door& door) {
+    UpdateCallTime(door);
+    const int64_t minutes = WholeMinutesLeft(RemainingSeconds(door));
+    return static_cast<int16_t>(std::clamp<int64_t>(minutes, 1, std::numeric_limits<int16_t>::max()));
+}
+
+void TimeLimitExpired(Door& door) {
+    WriteStatus(door, door.settings.texts.exceededText, door.settings.numbers.lastTextRow + 1,
+                kExceededColumn);
+    door.video.Present();
+    SendBell(door);
+    PrintUntimed(door, door.settings.texts.timeUpText);
+    HangUp(door);
+    ExitToBoard(door);
+}
+
+void EndOnCarrierLoss(Door& door) {
+    ShowStatusMessage(door, door.settings.texts.noCarrierText);
+    door.platform.WaitTicks(door.settings.numbers.noCarrierPauseTicks);
+    ExitToBoard(door);
+}
+
+void SysopShell(Door& door) {
+    const DoorTexts& texts = door.settings.texts;
+    door.time.shellActive = true;
+    PrintLine(door, kLineEnd + texts.shellNoticeText);
+    const SavedScreen saved = SaveLocalScreen(door);
+    ClearLocalScreen(door);
+    ShowLocal(door, kLineEnd + texts.shellBannerText);
+    door.screen.SetCursor(door.settings.numbers.shellCursorRow, 1);
+    door.video.PlaceHardwareCursor(door.screen.CursorRow() - 1, 0);
+    door.video.Present();
+    door.platform.RunCommandInterpreter();
+    RestoreLocalScreen(door, saved);
+    DrawStatusBar(door);
+    UpdateCallTime(door);
+    door.video.PlaceHardwareCursor(0, 0);
+    PrintLine(door, kLineEnd + texts.shellReturnText + kLineEnd);
+    door.time.shellActive = false;
+}
 
 }  // namespace gw
