@@ -1,8 +1,52 @@
 #include "widgets/display_file.h"
 
-namespace gw {
+#include "door/door.h"
+#include "door/input.h"
+#include "door/watchdog.h"
+#include "platform/files.h"
+#include "term/output.h"
 
-void ShowDisplayFile(Door&, const std::string&) {}
-void ReportMissingFile(Door&) {}
+namespace gw {
+namespace {
+
+constexpr size_t kChunkBytes = 12;
+
+// The name on disk of the version this caller gets, or empty when none is there.
+std::string ChooseFile(const Door& door, const std::string& baseName) {
+    std::string actual;
+    if (door.graphicsMode > 0 && FileExists(baseName + ".ANS", &actual)) return actual;
+    if (FileExists(baseName + ".ASC", &actual)) return actual;
+    return {};
+}
+
+void SendInChunks(Door& door, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size(); at += kChunkBytes) {
+        PrintText(door, bytes.substr(at, kChunkBytes));
+        // Keys typed over the picture must not reach the next menu.
+        if (door.viewerKeyCheck && KeyWaiting(door) == 1) GetKey(door);
+    }
+}
+
+}  // namespace
+
+void ShowDisplayFile(Door& door, const std::string& baseName) {
+    std::string path = ChooseFile(door, baseName);
+    if (path.empty()) {
+        ReportMissingFile(door);
+        return;
+    }
+    UpdateCallTime(door);
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileBytes(path, bytes, reason)) {
+        door.platform.FatalError("Cannot read display file " + path + ": " + reason);
+    }
+    SendInChunks(door, bytes);
+}
+
+void ReportMissingFile(Door& door) {
+    PrintLine(door, door.settings.texts.fileNotFoundText);
+    door.platform.WaitTicks(door.settings.numbers.notFoundPauseTicks);
+}
 
 }  // namespace gw

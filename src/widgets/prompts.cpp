@@ -1,10 +1,57 @@
 #include "widgets/prompts.h"
 
-namespace gw {
+#include "door/door.h"
+#include "door/input.h"
+#include "term/output.h"
 
-void PressEnterPrompt(Door&, int, int) {}
-void WaitForEnter(Door&) {}
-void ShowNotice(Door&, const std::string&) {}
-void ShowCreditLines(Door&) {}
+namespace gw {
+namespace {
+
+constexpr int kMessageRow = 19;
+constexpr int kPromptRow = 20;
+constexpr int kNoticePromptColumn = 28;
+// Wide enough to cover the longest notice and the prompt line.
+constexpr int kMessageBlanks = 42;
+constexpr int kPromptBlanks = 30;
+
+const std::string kGameTitle = "Gallopwinds v1.03";
+const std::string kCreditLine = "by Gallopwinds Stable";  // 21 columns
+
+void PrintCentred(Door& door, int row, const std::string& text) {
+    MoveCursor(door, row, 1);
+    PrintText(door, CentredText(door, text));
+}
+
+}  // namespace
+
+void PressEnterPrompt(Door& door, int row, int column) {
+    SetColour(door, 7, 0);
+    MoveCursor(door, row, column);
+    PrintText(door, "Press <");
+    SetColour(door, 9, 0);
+    PrintText(door, "ENTER");
+    SetColour(door, 7, 0);
+    PrintText(door, "> to continue");
+    WaitForEnter(door);
+}
+
+void WaitForEnter(Door& door) {
+    while (GetKey(door) != "\r") {
+    }
+}
+
+void ShowNotice(Door& door, const std::string& text) {
+    SetColour(door, 10, 0);
+    PrintCentred(door, kMessageRow, text);
+    PressEnterPrompt(door, kPromptRow, kNoticePromptColumn);
+    PrintCentred(door, kMessageRow, std::string(kMessageBlanks, ' '));
+    PrintCentred(door, kPromptRow, std::string(kPromptBlanks, ' '));
+}
+
+void ShowCreditLines(Door& door) {
+    SetColour(door, 12, 0);
+    PrintCentred(door, kMessageRow, kGameTitle);
+    PrintCentred(door, kPromptRow, kCreditLine);
+}
 
 }  // namespace gw

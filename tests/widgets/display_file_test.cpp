@@ -1,0 +1,143 @@
+#include "widgets/display_file.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "door/input.h"
+#include "widget_fixture.h"
+
+namespace gw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNotFound = "\r\n\r\nData file not found.\r\n";
+
+class DisplayFileTest : public WidgetTest {
+protected:
+    fs::path folder;
+
+    void SetUp() override {
+        folder = fs::path(::testing::TempDir()) /
+                 ("widgets_display_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+    std::string Base() const { return (folder / "pony2").string(); }
+    void PrepareViewer(int graphicsMode) {
+        Prepare(graphicsMode);
+        door.settings.texts.fileNotFoundText = kNotFound;
+        door.settings.numbers.notFoundPauseTicks = 72;
+        door.viewerKeyCheck = true;
+        ForgetSent();
+    }
+};
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::string> files;  // each holds its own name as its picture
+    int graphicsMode;
+    std::string shown;
+};
+
+TEST_F(DisplayFileTest, PicksTheVersionForTheCallersGraphics) {
+    const ChoiceCase cases[] = {
+        {"ansi caller, both present", {"pony2.ANS", "pony2.ASC"}, 1, "pony2.ANS"},
+        {"avatar caller, both present", {"pony2.ANS", "pony2.ASC"}, 2, "pony2.ANS"},
+        {"ascii caller, both present", {"pony2.ANS", "pony2.ASC"}, 0, "pony2.ASC"},
+        {"negative mode is ascii", {"pony2.ANS", "pony2.ASC"}, -1, "pony2.ASC"},
+        {"ansi caller, only the plain one", {"pony2.ASC"}, 1, "pony2.ASC"},
+        {"ascii caller, only the ansi one", {"pony2.ANS"}, 0, kNotFound + "\r\n"},
+        {"neither present", {}, 1, kNotFound + "\r\n"},
+        {"name on disk in another case", {"PONY2.ans"}, 1, "PONY2.ans"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const std::string& name : c.files) Write(name, name);
+        PrepareViewer(c.graphicsMode);
+        ShowDisplayFile(door, Base());
+        EXPECT_EQ(platform.sent, c.shown) << c.name;
+    }
+}
+
+TEST_F(DisplayFileTest, MissingFileNoticeIsFollowedByItsPause) {
+    Write("pony2.ANS", "ansi picture");
+    PrepareViewer(0);
+    ShowDisplayFile(door, Base());
+    EXPECT_EQ(platform.ticksWaited, 72);
+}
+
+TEST_F(DisplayFileTest, GoesOutInTwelveByteChunksWithNothingPadded) {
+    const struct {
+        size_t size;
+        std::vector<size_t> chunks;
+    } cases[] = {
+        {0, {}}, {1, {1}}, {12, {12}}, {13, {12, 1}}, {24, {12, 12}}, {25, {12, 12, 1}},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (size_t i = 0; i < c.size; ++i) bytes += static_cast<char>('a' + i % 26);
+        Write("pony2.ANS", bytes);
+        PrepareViewer(1);
+        ShowDisplayFile(door, Base());
+        std::vector<size_t> chunks;
+        for (const std::string& send : platform.sends) chunks.push_back(send.size());
+        EXPECT_EQ(chunks, c.chunks) << c.size << " bytes";
+        EXPECT_EQ(platform.sent, bytes) << c.size << " bytes";
+    }
+}
+
+TEST_F(DisplayFileTest, KeysTypedMeanwhileAreDroppedOnePerChunk) {
+    Write("pony2.ANS", std::string(13, '*'));
+    PrepareViewer(1);
+    platform.QueueReceived("xyz");
+    ShowDisplayFile(door, Base());
+    EXPECT_EQ(platform.sent, std::string(13, '*'));
+    EXPECT_EQ(PollKey(door), "z");
+    EXPECT_EQ(KeyWaiting(door), 0);
+}
+
+TEST_F(DisplayFileTest, KeysStayWhenTheViewerKeyCheckIsOff) {
+    Write("pony2.ANS", std::string(13, '*'));
+    PrepareViewer(1);
+    door.viewerKeyCheck = false;
+    platform.QueueReceived("xy");
+    ShowDisplayFile(door, Base());
+    EXPECT_EQ(PollKey(door), "x");
+}
+
+TEST_F(DisplayFileTest, FolderNamedLikeThePictureIsPassedOver) {
+    fs::create_directories(folder / "pony2.ANS");
+    Write("pony2.ASC", "plain picture");
+    PrepareViewer(1);
+    ShowDisplayFile(door, Base());
+    EXPECT_EQ(platform.sent, "plain picture");
+}
+
+TEST_F(DisplayFileTest, UnreadableFileStopsTheProgramNamingIt) {
+    Write("pony2.ANS", "secret");
+    fs::permissions(folder / "pony2.ANS", fs::perms::none);
+    if (std::ifstream(folder / "pony2.ANS").good()) {
+        // Permissions do not bind here (root): a file too large to take in instead.
+        fs::resize_file(folder / "pony2.ANS", (64u << 20) + 1);
+    }
+    PrepareViewer(1);
+    try {
+        ShowDisplayFile(door, Base());
+        ADD_FAILURE() << "the program went on";
+    } catch (const ProgramEnded& end) {
+        EXPECT_NE(end.exitCode, 0);
+        EXPECT_NE(end.errorLine.find("pony2.ANS"), std::string::npos) << end.errorLine;
+    }
+    EXPECT_EQ(platform.sent, "");
+}
+
+}  // namespace
+}  // namespace gw::testing
