@@ -12,6 +12,8 @@ struct CallerInfo {
     std::string portText;
     std::string graphicsText;
     std::string minutesText;
+
+    bool operator==(const CallerInfo&) const = default;
 };
 
 // Which drop-file layout was read.

@@ -2,6 +2,7 @@
 // Files on the real file system, shared by the program and its tests (file
 // contents are never scripted: tests use real files in a scratch folder).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,11 @@ bool FileExists(const std::string& name, std::string* actual = nullptr);
 
 // Reads a whole file. On failure returns false with the system's reason.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& reason);
+
+// Reads at most `maxBytes` from the start of a file; `cut` is set when the file
+// holds more. On failure returns false with the system's reason.
+bool ReadFileHead(const std::string& path, size_t maxBytes, std::string& bytes, bool& cut,
+                  std::string& reason);
 
 // A file of fixed-length records shared by several copies of the program,
 // guarded by advisory record locks (fcntl) of the whole file. Every failing

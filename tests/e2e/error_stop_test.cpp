@@ -1,0 +1,108 @@
+// Starts the built program as a board would and checks how it stops on a
+// drop file it cannot use.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "support/scratch_folder.h"
+
+namespace {
+
+struct Finished {
+    bool exited = false;  // ended on its own within the time allowed
+    int exitCode = -1;
+    std::string standardError;
+    std::string standardOutput;
+};
+
+// Reads whatever is there now from `fd`; false once it is at its end.
+bool Drain(int fd, std::string& into) {
+    char buffer[4096];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) into.append(buffer, static_cast<size_t>(got));
+    return got > 0 || (got < 0 && errno == EINTR);
+}
+
+// Runs the program with one argument, standard input empty, and collects both
+// outputs; a program still running after ten seconds is killed.
+Finished RunProgram(const std::string& argument) {
+    Finished result;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        int devNull = open("/dev/null", O_RDONLY);
+        dup2(devNull, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        execl(GW_PROGRAM, GW_PROGRAM, argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int openPipes = 2;
+    while (openPipes > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 100) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (!Drain(fds[i].fd, i == 0 ? result.standardOutput : result.standardError)) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --openPipes;
+            }
+        }
+    }
+    if (openPipes > 0) kill(child, SIGKILL);
+    for (pollfd& p : fds) {
+        if (p.fd >= 0) close(p.fd);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exited = openPipes == 0 && WIFEXITED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(ErrorStop, MissingOrUnrecognisedDropFileNamesTheUpperCasedPathAndExitsZero) {
+    gw::testing::ScratchFolder folder;
+    std::string unrecognised = folder.Write("dropfile.txt", "JOHN SMITH\r\n");
+    std::string upper = unrecognised;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    const std::pair<std::string, std::string> cases[] = {
+        {"/no/such/DOOR.SYS", "\nERROR: /NO/SUCH/DOOR.SYS not found or BBS type not recognized\n"},
+        {unrecognised, "\nERROR: " + upper + " not found or BBS type not recognized\n"},
+    };
+    for (const auto& [argument, standardError] : cases) {
+        Finished run = RunProgram(argument);
+        ASSERT_TRUE(run.exited) << argument;
+        EXPECT_EQ(run.exitCode, 0) << argument;
+        EXPECT_EQ(run.standardError, standardError);
+        EXPECT_EQ(run.standardOutput, "") << argument;
+    }
+}
+
+TEST(ErrorStop, DropFileEndingEarlyIsAFileErrorWithNonZeroExit) {
+    gw::testing::ScratchFolder folder;
+    std::string path = folder.Write("DOOR.SYS", "COM1:\r\n2400\r\n");
+    Finished run = RunProgram(path);
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "Drop file " + path + " ends after 2 lines; 20 expected\n");
+    EXPECT_EQ(run.standardOutput, "");
+}
+
+}  // namespace
