@@ -20,8 +20,6 @@ const std::vector<KeyMove> kBarMoves = {
     {KeyEnd, Move::Last},      {"1", Move::Last},
 };
 
-const std::string kEnter = "\r";
-
 struct Bar {
     std::vector<std::string> items;
     int row;
@@ -71,7 +69,7 @@ int ChooseAnswer(Door& door, const Bar& bar, int selected) {
             highlighted = selected;
         }
         std::string key = ReadMenuKey(door);
-        if (key == kEnter) return selected;
+        if (key == kEnterKey) return selected;
         selected = ApplyMove(FindMove(kBarMoves, key), selected, bar.Count());
     }
 }

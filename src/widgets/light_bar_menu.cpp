@@ -15,8 +15,6 @@ const std::vector<KeyMove> kMenuMoves = {
     {KeyHome, Move::First},  {"7", Move::First},    {KeyEnd, Move::Last},  {"1", Move::Last},
 };
 
-const std::string kEnter = "\r";
-
 struct MenuLayout {
     int top;
     int count;
@@ -103,7 +101,7 @@ int ChooseItem(Door& door, const MenuLayout& m, const std::vector<std::string>& 
         if (moved != current) DrawArrows(door, m, current, moved);
         current = moved;
         if (int hot = HotKeyItem(items, m.count, key)) return hot;
-        if (key == kEnter) return current;
+        if (key == kEnterKey) return current;
     }
 }
 

@@ -9,6 +9,9 @@ namespace gw {
 
 struct Door;
 
+// Enter as a key: carriage return.
+inline const std::string kEnterKey = "\r";
+
 enum class Move { None, Previous, Next, First, Last };
 
 struct KeyMove {
