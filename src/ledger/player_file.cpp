@@ -1,12 +1,247 @@
 #include "ledger/player_file.h"
 
-namespace gw {
+#include <limits>
 
-std::string EncodePlayerRecord(const PlayerRecord&) { return std::string(kPlayerRecordBytes, ' '); }
-PlayerRecord DecodePlayerRecord(const std::string&) { return {}; }
-void SignInPlayer(Door&, PlayerLedger&, const BoardConfig&) {}
-void SavePlayer(Door&, PlayerLedger&) {}
-void ShowCreditBanner(Door&) {}
-void ShowStatsBox(Door&, const PlayerRecord&) {}
+#include "door/door.h"
+#include "door/startup.h"
+#include "ledger/board_config.h"
+#include "ledger/title_screen.h"
+#include "term/output.h"
+#include "widgets/frame.h"
+#include "widgets/prompts.h"
+
+namespace gw {
+namespace {
+
+// Where each field sits in the 51-byte record.
+constexpr size_t kDateAt = 25;
+constexpr size_t kRacesLeftAt = 37;
+constexpr size_t kWinsAt = 39;
+constexpr size_t kLossesAt = 41;
+constexpr size_t kCashAt = 43;
+constexpr size_t kRecordNumberAt = 47;
+
+constexpr int32_t kNewPlayerCash = 100;
+// Records read at a time while looking a caller up.
+constexpr int64_t kLookupChunkRecords = 4096;
+
+void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetLittleEndian(std::string_view bytes, size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i) value |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+    return value;
+}
+
+int64_t RecordOffset(int32_t recordNumber) { return int64_t{recordNumber - 1} * kPlayerRecordBytes; }
+
+void WriteRecord(Platform& platform, PlayerLedger& ledger, const PlayerRecord& record) {
+    std::string reason;
+    if (!ledger.file.WriteAt(RecordOffset(record.recordNumber), EncodePlayerRecord(record), reason)) {
+        PlayerFileFault(platform, ledger, "write record " + std::to_string(record.recordNumber), reason);
+    }
+}
+
+void LockForWriting(Platform& platform, PlayerLedger& ledger) {
+    std::string reason;
+    if (!ledger.file.LockExclusive(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
+}
+
+// Counts the whole records; a torn tail is no record.
+int64_t WholeRecords(Platform& platform, PlayerLedger& ledger) {
+    int64_t size = 0;
+    std::string reason;
+    if (!ledger.file.Size(size, reason)) PlayerFileFault(platform, ledger, "find the file's size", reason);
+    return size / kPlayerRecordBytes;
+}
+
+// The position (from 1) of the first record whose trimmed name is `key`; 0 when none.
+int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t count,
+                   PlayerRecord& found) {
+    std::string chunk;
+    std::string reason;
+    for (int64_t first = 0; first < count; first += kLookupChunkRecords) {
+        const int64_t records = std::min(kLookupChunkRecords, count - first);
+        if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
+            PlayerFileFault(platform, ledger, "read the players", reason);
+        }
+        const int64_t read = static_cast<int64_t>(chunk.size()) / kPlayerRecordBytes;  // shrunk meanwhile
+        for (int64_t i = 0; i < read; ++i) {
+            std::string_view record(chunk.data() + i * kPlayerRecordBytes, kPlayerRecordBytes);
+            if (TrimBlanks(record.substr(0, kPlayerNameBytes)) != key) continue;
+            found = DecodePlayerRecord(record);
+            return first + i + 1;
+        }
+    }
+    return 0;
+}
+
+PlayerRecord NewPlayerRecord(const std::string& callerName, int16_t racesPerDay, const std::string& today,
+                             int32_t recordNumber) {
+    PlayerRecord record;
+    record.name = FixedField(callerName, kPlayerNameBytes);
+    record.lastPlayDate = today;
+    record.racesLeft = racesPerDay;
+    record.cash = kNewPlayerCash;
+    record.recordNumber = recordNumber;
+    return record;
+}
+
+// A new day refills the allowance (in memory; the next save writes it). True when it did.
+bool ApplyDailyReset(PlayerRecord& record, const std::string& today, int16_t racesPerDay) {
+    if (TrimBlanks(record.lastPlayDate) == TrimBlanks(today)) return false;
+    record.lastPlayDate = today;
+    record.racesLeft = racesPerDay;
+    return true;
+}
+
+void ShowRule(Door& door, int row, char rule) {
+    MoveCursor(door, row, 1);
+    PrintText(door, std::string(80, rule));
+}
+
+[[noreturn]] void RefuseForToday(Door& door, const BoardConfig& config) {
+    ShowBannerTitle(door, " Welcome Back! ");
+    SetColour(door, 9, 0);
+    MoveCursor(door, 18, 1);
+    PrintText(door, CentredText(door, "You have used your " + NumberText(config.racesPerDay) +
+                                          " races for today. Please play again tommorow!"));
+    ShowExitPrompt(door, 21, config.bbsName);
+    ExitToBoard(door);
+}
+
+}  // namespace
+
+std::string FixedField(const std::string& value, size_t width) {
+    std::string field = value.substr(0, width);
+    field.resize(width, ' ');
+    return field;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string PlayerMatchKey(const std::string& callerName) {
+    return std::string(TrimBlanks(std::string_view(callerName).substr(0, kPlayerNameBytes)));
+}
+
+std::string EncodePlayerRecord(const PlayerRecord& record) {
+    std::string bytes = FixedField(record.name, kPlayerNameBytes) + FixedField(record.lastPlayDate, kPlayDateBytes);
+    bytes.resize(kPlayerRecordBytes, '\0');
+    PutLittleEndian(bytes, kRacesLeftAt, static_cast<uint16_t>(record.racesLeft), 2);
+    PutLittleEndian(bytes, kWinsAt, static_cast<uint16_t>(record.wins), 2);
+    PutLittleEndian(bytes, kLossesAt, static_cast<uint16_t>(record.losses), 2);
+    PutLittleEndian(bytes, kCashAt, static_cast<uint32_t>(record.cash), 4);
+    PutLittleEndian(bytes, kRecordNumberAt, static_cast<uint32_t>(record.recordNumber), 4);
+    return bytes;
+}
+
+PlayerRecord DecodePlayerRecord(std::string_view bytes) {
+    std::string whole(bytes.substr(0, kPlayerRecordBytes));
+    whole.resize(kPlayerRecordBytes, '\0');  // a short buffer reads as zeros, never past its end
+    PlayerRecord record;
+    record.name = whole.substr(0, kPlayerNameBytes);
+    record.lastPlayDate = whole.substr(kDateAt, kPlayDateBytes);
+    record.racesLeft = static_cast<int16_t>(GetLittleEndian(whole, kRacesLeftAt, 2));
+    record.wins = static_cast<int16_t>(GetLittleEndian(whole, kWinsAt, 2));
+    record.losses = static_cast<int16_t>(GetLittleEndian(whole, kLossesAt, 2));
+    record.cash = static_cast<int32_t>(GetLittleEndian(whole, kCashAt, 4));
+    record.recordNumber = static_cast<int32_t>(GetLittleEndian(whole, kRecordNumberAt, 4));
+    return record;
+}
+
+void PlayerFileFault(Platform& platform, const PlayerLedger& ledger, const std::string& action,
+                     const std::string& reason) {
+    platform.FatalError(ledger.path + ": cannot " + action + ": " + reason);
+}
+
+void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
+    if (ledger.file.IsOpen()) return;
+    std::string reason;
+    if (!ledger.file.Open(ledger.path, reason)) PlayerFileFault(platform, ledger, "open the file", reason);
+}
+
+bool FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                     int16_t racesPerDay, const std::string& today) {
+    OpenPlayerFile(platform, ledger);
+    LockForWriting(platform, ledger);
+    const int64_t count = WholeRecords(platform, ledger);
+    PlayerRecord found;
+    if (int64_t position = FindRecord(platform, ledger, PlayerMatchKey(callerName), count, found)) {
+        // Saves go where the record was found, whatever number a damaged file holds.
+        found.recordNumber = static_cast<int32_t>(position);
+        ledger.current = found;
+        ledger.file.Unlock();
+        return false;
+    }
+    if (count >= std::numeric_limits<int32_t>::max()) {
+        PlayerFileFault(platform, ledger, "add a player", "the file holds the most players it can");
+    }
+    // A torn last record is overwritten: the new one takes the next whole position.
+    ledger.current = NewPlayerRecord(callerName, racesPerDay, today, static_cast<int32_t>(count + 1));
+    WriteRecord(platform, ledger, ledger.current);
+    ledger.file.Unlock();
+    return true;
+}
+
+void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config) {
+    const std::string today = door.platform.SystemDate();
+    const bool isNew =
+        FindOrAddPlayer(door.platform, ledger, door.settings.texts.callerName, config.racesPerDay, today);
+    if (!isNew && !ApplyDailyReset(ledger.current, today, config.racesPerDay) && ledger.current.racesLeft <= 0) {
+        RefuseForToday(door, config);
+    }
+    ShowBannerTitle(door, isNew ? " New Player! " : " Welcome Back! ");
+    ShowStatsBox(door, ledger.current);
+    WaitForEnter(door);
+}
+
+void SavePlayer(Door& door, PlayerLedger& ledger) {
+    if (!ledger.file.IsOpen() || ledger.current.recordNumber < 1) {
+        PlayerFileFault(door.platform, ledger, "save the player", "no player has signed in");
+    }
+    LockForWriting(door.platform, ledger);
+    WriteRecord(door.platform, ledger, ledger.current);
+    ledger.file.Unlock();
+}
+
+void ShowCreditBanner(Door& door) {
+    ShowRule(door, 3, '=');
+    SetColour(door, 12, 0);
+    MoveCursor(door, 3, 1);
+    PrintText(door, CentredText(door, kCreditBannerText));
+    SetColour(door, 7, 0);
+    ShowRule(door, 4, '-');
+    ShowRule(door, 6, '-');
+}
+
+void ShowBannerTitle(Door& door, const std::string& title) {
+    ShowCreditBanner(door);
+    SetColour(door, 10, 0);
+    MoveCursor(door, 4, 1);
+    PrintText(door, CentredText(door, title));
+}
+
+void ShowStatsBox(Door& door, const PlayerRecord& record) {
+    SetColour(door, 15, 1);
+    DrawFrame(door, 26, 9, 53, 14, static_cast<int>(FrameStyle::DoubleTop), false);
+    const std::string lines[] = {
+        "\xB5 Stats \xC6",
+        FixedField(record.name, kPlayerNameBytes),
+        "Wins: " + NumberText(record.wins) + "   Losses: " + NumberText(record.losses),
+        "Cash: " + SignedNumberText(record.cash),
+        "Races left today " + NumberText(record.racesLeft),
+    };
+    int row = 9;
+    for (const std::string& line : lines) {
+        MoveCursor(door, row++, 28);
+        PrintText(door, line);
+    }
+}
 
 }  // namespace gw

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -8,8 +9,11 @@ namespace gw {
 
 struct Door;
 struct BoardConfig;
+class Platform;
 
 constexpr int kPlayerRecordBytes = 51;
+constexpr size_t kPlayerNameBytes = 25;
+constexpr size_t kPlayDateBytes = 12;
 
 struct PlayerRecord {
     std::string name;          // 25 bytes on disk, blank-padded
@@ -22,7 +26,13 @@ struct PlayerRecord {
 };
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
-PlayerRecord DecodePlayerRecord(const std::string& bytes);  // exactly 51 bytes
+PlayerRecord DecodePlayerRecord(std::string_view bytes);  // exactly 51 bytes
+
+// A text field as stored: cut to `width`, blank-padded.
+std::string FixedField(const std::string& value, size_t width);
+std::string_view TrimBlanks(std::string_view text);
+// What a caller's name is looked up by: the part a record can hold, blanks trimmed.
+std::string PlayerMatchKey(const std::string& callerName);
 
 // The player file of the call and its current record.
 struct PlayerLedger {
@@ -31,9 +41,23 @@ struct PlayerLedger {
     PlayerRecord current;
 };
 
+// The credit line over the sign-in screen and the high-score board (56 columns).
+constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
+
+// Opens the player file if it is not open yet; a failure ends the program.
+void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
+[[noreturn]] void PlayerFileFault(Platform& platform, const PlayerLedger& ledger,
+                                  const std::string& action, const std::string& reason);
+// Loads the caller's record into `current`, or appends a new one and loads that,
+// all under the file's exclusive lock. True when the record is new.
+bool FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                     int16_t racesPerDay, const std::string& today);
+
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);
 void SavePlayer(Door& door, PlayerLedger& ledger);
 void ShowCreditBanner(Door& door);
+// The banner with a title centred on its row-4 rule (the greeting, " High Scores ").
+void ShowBannerTitle(Door& door, const std::string& title);
 void ShowStatsBox(Door& door, const PlayerRecord& record);
 
 }  // namespace gw
