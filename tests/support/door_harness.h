@@ -78,6 +78,16 @@ private:
     std::multimap<int32_t, std::function<void()>> afterWaited_;
 };
 
+// Runs `body`: the exit code when the program ended inside it, nothing when it returned.
+inline std::optional<int> RunUntilEnd(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ProgramEnded& ended) {
+        return ended.exitCode;
+    }
+    return std::nullopt;
+}
+
 inline CallerInfo TestCaller() {
     CallerInfo caller;
     caller.userName = "John Smith";
@@ -103,15 +113,7 @@ struct DoorHarness {
         StartTimeLimit(door);
     }
 
-    // Runs `body`: the exit code when the program ended inside it, nothing when it returned.
-    std::optional<int> Run(const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const ProgramEnded& ended) {
-            return ended.exitCode;
-        }
-        return std::nullopt;
-    }
+    std::optional<int> Run(const std::function<void()>& body) { return RunUntilEnd(body); }
 
     std::string Row(int row) { return door.video.RowText(row); }
     // `width` characters of the local screen from (row, column).

@@ -1,0 +1,189 @@
+#include "door/chat.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "door/door.h"
+#include "door/watchdog.h"
+#include "support/door_harness.h"
+
+namespace gw {
+namespace {
+
+using testing::Count;
+using testing::DoorHarness;
+
+const std::string kOpening =
+    "\f\r\n\r\nSysop Chat Mode Entered...\r\n"
+    "\r\nHello John Smith, this is the Sysop.\r\n\r\n";
+const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n";
+const std::string kErase = "\b \b";
+const std::string kEsc = "\x1B";
+
+std::string Times(int n, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
+// Both sides typing into a chat, one stage per idle pass, timed after the
+// opening has flushed what was typed before. The sysop's ESC ends it.
+struct ChatScript {
+    ChatScript() { h.platform.SetMaxWaitTicks(20'000); }
+
+    ChatScript& Sysop(const std::string& keys) {
+        return Stage([this, keys] { h.platform.QueueLocalKeys(keys); });
+    }
+    ChatScript& SysopKey(const std::string& key) {
+        return Stage([this, key] { h.platform.QueueLocalKey(key); });
+    }
+    ChatScript& AltKey(int scanCode) {
+        return Stage([this, scanCode] { h.platform.QueueAltKey(scanCode); });
+    }
+    ChatScript& Caller(const std::string& bytes) {
+        return Stage([this, bytes] { h.platform.QueueReceived(bytes); });
+    }
+    ChatScript& Both(const std::string& local, const std::string& received) {
+        return Stage([this, local, received] {
+            h.platform.QueueLocalKeys(local);
+            h.platform.QueueReceived(received);
+        });
+    }
+    ChatScript& Stage(std::function<void()> action) {
+        h.platform.AfterWaited(++stages, std::move(action));
+        return *this;
+    }
+
+    // Runs the chat to the sysop's ESC; what the caller read between greeting and closing.
+    std::string Run() {
+        Sysop(kEsc);
+        ended = h.Run([&] { SysopChat(h.door); });
+        const std::string& sent = h.platform.sent;
+        if (ended || sent.size() < kOpening.size() + kClosing.size()) return "<ended> " + sent;
+        EXPECT_EQ(sent.substr(0, kOpening.size()), kOpening);
+        EXPECT_EQ(sent.substr(sent.size() - kClosing.size()), kClosing);
+        return sent.substr(kOpening.size(), sent.size() - kOpening.size() - kClosing.size());
+    }
+
+    DoorHarness h;
+    int stages = 0;
+    std::optional<int> ended;
+};
+
+TEST(SysopChat, OpensAndClosesWithTheDoorTextsAndThrowsAwayEarlierKeys) {
+    ChatScript chat;
+    chat.h.platform.QueueReceived("zz");
+    chat.h.platform.QueueLocalKeys("q");
+    int activeDuring = -1;
+    chat.Stage([&] { activeDuring = chat.h.door.settings.numbers.chatActive; });
+    EXPECT_EQ(chat.Run(), "");
+    EXPECT_EQ(activeDuring, 1);
+    EXPECT_EQ(chat.h.door.settings.numbers.chatActive, 0);
+    EXPECT_EQ(chat.h.platform.sent.find("ESC to End Chat Mode"), std::string::npos)
+        << "the help line is for the sysop only";
+    bool helpShown = false;
+    for (int row = 1; row <= 23; ++row) {
+        helpShown |= chat.h.Row(row).rfind("\xFE ESC to End Chat Mode", 0) == 0;
+    }
+    EXPECT_TRUE(helpShown);
+}
+
+struct ChatCase {
+    const char* name;
+    std::function<void(ChatScript&)> script;
+    std::string body;  // what the caller reads
+};
+
+class ChatTable : public ::testing::TestWithParam<ChatCase> {};
+
+TEST_P(ChatTable, CallerReads) {
+    ChatScript chat;
+    GetParam().script(chat);
+    EXPECT_EQ(chat.Run(), GetParam().body);
+    EXPECT_FALSE(chat.ended.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChatTable,
+    ::testing::Values(
+        ChatCase{"BothSidesShareOneLine", [](ChatScript& c) { c.Sysop("hi").Caller("yo").Sysop("!"); }, "hiyo!"},
+        ChatCase{"CallerEscNeitherEndsNorShows",
+                 [](ChatScript& c) { c.Caller("ab" + kEsc + "c").Sysop("d"); }, "abcd"},
+        ChatCase{"SysopEscEndsMidLine", [](ChatScript& c) { c.Sysop("half a li"); }, "half a li"},
+        ChatCase{"LineEndIsNotEchoed", [](ChatScript& c) { c.Sysop("ab\r").Caller("c\r"); }, "ab\r\nc\r\n"},
+        ChatCase{"WordPastColumnEightyMovesToTheNextLine",
+                 [](ChatScript& c) { c.Sysop(std::string(74, 'a') + " hello"); },
+                 std::string(74, 'a') + " hell" + Times(4, kErase) + "\r\nhello"},
+        ChatCase{"WordTypedByTheCallerWrapsToo",
+                 [](ChatScript& c) { c.Sysop(std::string(74, 'a') + " ").Caller("hello"); },
+                 std::string(74, 'a') + " hell" + Times(4, kErase) + "\r\nhello"},
+        ChatCase{"BlankAsEightiethCharacterEndsTheLineUnshown",
+                 [](ChatScript& c) { c.Sysop(std::string(79, 'a') + " b"); },
+                 std::string(79, 'a') + "\r\nb"},
+        ChatCase{"EightyWithoutBlankLeaveTheWrapToTheTerminalAndStartAfresh",
+                 [](ChatScript& c) { c.Sysop(std::string(80, 'a') + " " + std::string(78, 'b') + "Q"); },
+                 std::string(80, 'a') + " " + std::string(78, 'b') + Times(78, kErase) + "\r\n" +
+                     std::string(78, 'b') + "Q"},
+        ChatCase{"CallerBackspaceDeletesTheSysopsCharacter",
+                 [](ChatScript& c) { c.Sysop("a").Caller("\b\b"); }, "a" + kErase},
+        ChatCase{"BackspaceOnAnEmptyLineDoesNothing", [](ChatScript& c) { c.Caller("\b").Sysop("\b"); }, ""},
+        ChatCase{"LocalCursorAndFunctionKeysAreIgnored",
+                 [](ChatScript& c) { c.SysopKey(KeyUp).SysopKey(std::string{'\0', ';'}).Sysop("x"); }, "x"},
+        ChatCase{"LocalKeyFirstAndTheReceivedByteIsNotLost", [](ChatScript& c) { c.Both("s", "c"); }, "sc"},
+        ChatCase{"ControlBytesFromTheCallerArePrinted", [](ChatScript& c) { c.Caller("\n\a"); }, "\n\a"},
+        ChatCase{"AltKeysGoToTheWatchdogNotTheLine",
+                 [](ChatScript& c) { c.Sysop("a").AltKey(46).AltKey(16).Sysop("b"); }, "ab"}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(SysopChat, SpeakerTextsMarkEachChangeOfSpeaker) {
+    ChatScript chat;
+    chat.h.door.settings.texts.sysopSpeaksText = "<S>";
+    chat.h.door.settings.texts.callerSpeaksText = "<C>";
+    chat.Sysop("ab").Caller("c").Sysop("d");
+    EXPECT_EQ(chat.Run(), "<S>ab<C>c<S>d");
+}
+
+TEST(SysopChat, AltCInsideTheChatStartsNoSecondChat) {
+    ChatScript chat;
+    chat.AltKey(46).Sysop("x");
+    chat.Run();
+    EXPECT_EQ(Count(chat.h.platform.sent, "Sysop Chat Mode Entered"), 1);
+}
+
+TEST(SysopChat, TimeLimitStillEndsTheCallWhileNobodyTypes) {
+    ChatScript chat;
+    chat.h.door.settings.numbers.timeWarningSeconds = 0;
+    chat.h.door.settings.texts.minutesText = "1";
+    StartTimeLimit(chat.h.door);
+    chat.ended = chat.h.Run([&] { SysopChat(chat.h.door); });
+    ASSERT_EQ(chat.ended, 0);
+    EXPECT_NE(chat.h.platform.sent.find("**** Time Limit Exceeded."), std::string::npos);
+    EXPECT_EQ(chat.h.platform.ticksWaited, 59 * 18 + 55) << "ends at the first unit with no time left";
+}
+
+TEST(SysopChat, CarrierLossEndsTheCall) {
+    ChatScript chat;
+    chat.Sysop("a").Stage([&] { chat.h.platform.carrier = false; });
+    EXPECT_EQ(chat.h.Run([&] { SysopChat(chat.h.door); }), 0);
+    EXPECT_EQ(Count(chat.h.platform.sent, "Sysop Chat Mode Ended"), 0);
+}
+
+TEST(SysopChat, IdleChatGivesUpTimeSlicesOnlyWhenSwitchedOn) {
+    ChatScript on;
+    on.Run();
+    EXPECT_GT(on.h.platform.timeSlicesReleased, 0);
+
+    ChatScript off;
+    off.h.door.settings.numbers.releaseTimeSlices = 0;
+    off.h.platform.onKeyPoll = [&](int polls) {
+        if (polls == 100) off.h.platform.QueueLocalKeys("z" + kEsc);
+    };
+    off.h.Run([&] { SysopChat(off.h.door); });
+    EXPECT_EQ(off.h.platform.timeSlicesReleased, 0);
+    EXPECT_EQ(Count(off.h.platform.sent, "Sysop Chat Mode Ended"), 1);
+}
+
+}  // namespace
+}  // namespace gw
