@@ -27,7 +27,7 @@ void OrderByCash(ScoreTable& table) {
     std::vector<CashRank> ranks(count);
     for (size_t i = 0; i < count; ++i) {
         std::string_view record(table.records.data() + i * kPlayerRecordBytes, kPlayerRecordBytes);
-        ranks[i] = {DecodePlayerRecord(record).cash, static_cast<uint32_t>(i)};
+        ranks[i] = {StoredCash(record), static_cast<uint32_t>(i)};
     }
     // Stable: players with equal cash keep their order in the file.
     std::stable_sort(ranks.begin(), ranks.end(),

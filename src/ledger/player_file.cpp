@@ -150,9 +150,13 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
     record.racesLeft = static_cast<int16_t>(GetLittleEndian(whole, kRacesLeftAt, 2));
     record.wins = static_cast<int16_t>(GetLittleEndian(whole, kWinsAt, 2));
     record.losses = static_cast<int16_t>(GetLittleEndian(whole, kLossesAt, 2));
-    record.cash = static_cast<int32_t>(GetLittleEndian(whole, kCashAt, 4));
+    record.cash = StoredCash(whole);
     record.recordNumber = static_cast<int32_t>(GetLittleEndian(whole, kRecordNumberAt, 4));
     return record;
+}
+
+int32_t StoredCash(std::string_view record) {
+    return record.size() < kCashAt + 4 ? 0 : static_cast<int32_t>(GetLittleEndian(record, kCashAt, 4));
 }
 
 void PlayerFileFault(Platform& platform, const PlayerLedger& ledger, const std::string& action,

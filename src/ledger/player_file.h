@@ -27,6 +27,8 @@ struct PlayerRecord {
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
 PlayerRecord DecodePlayerRecord(std::string_view bytes);  // exactly 51 bytes
+// The cash of a stored record, without decoding the rest.
+int32_t StoredCash(std::string_view record);
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
