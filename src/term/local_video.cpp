@@ -1,6 +1,7 @@
 #include "term/local_video.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace gw {
@@ -40,8 +41,16 @@ uint8_t LocalVideo::AttributeAt(int row, int column) const {
     return OnScreen(row, column) ? memory_[Offset(row, column) + 1] : uint8_t{7};
 }
 
-void LocalVideo::BlankRow(int row, int left, int right, uint8_t attribute) {
-    for (int column = left; column <= right; ++column) PutCell(row, column, ' ', attribute);
+// Callers pass rows and columns already on the screen. One blank row is built
+// and copied, as a scroll may blank many rows many times over.
+void LocalVideo::BlankRows(int top, int bottom, int left, int right, uint8_t attribute) {
+    std::array<uint8_t, kScreenColumns * 2> blank;
+    for (size_t i = 0; i < blank.size(); i += 2) {
+        blank[i] = ' ';
+        blank[i + 1] = attribute;
+    }
+    for (int row = top; row <= bottom; ++row)
+        std::memcpy(&memory_[Offset(row, left)], blank.data(), static_cast<size_t>(right - left + 1) * 2);
 }
 
 void LocalVideo::CopyRow(int from, int to, int left, int right) {
@@ -65,7 +74,8 @@ void LocalVideo::ScrollRect(int direction, int top, int left, int bottom, int ri
         if (direction == 0) CopyRow(top + lines + i, top + i, left, right);
         else CopyRow(bottom - lines - i, bottom - i, left, right);
     }
-    for (int i = kept; i < height; ++i) BlankRow(direction == 0 ? top + i : bottom - i, left, right, attribute);
+    if (direction == 0) BlankRows(top + kept, bottom, left, right, attribute);
+    else BlankRows(top, bottom - kept, left, right, attribute);
 }
 
 // Consecutive bytes go to consecutive cells, running on into the next row.
@@ -90,7 +100,7 @@ void LocalVideo::PlaceHardwareCursor(int row, int column) {
 void LocalVideo::Present() { platform_.PresentScreen(memory_, cursorRow_, cursorColumn_); }
 
 void LocalVideo::Clear(uint8_t attribute) {
-    for (int row = 1; row <= kScreenRows; ++row) BlankRow(row, 1, kScreenColumns, attribute);
+    BlankRows(1, kScreenRows, 1, kScreenColumns, attribute);
 }
 
 std::string LocalVideo::RowText(int row) const {

@@ -62,7 +62,7 @@ public:
 
 private:
     static int Offset(int row, int column) { return (row - 1) * kScreenColumns * 2 + (column - 1) * 2; }
-    void BlankRow(int row, int left, int right, uint8_t attribute);
+    void BlankRows(int top, int bottom, int left, int right, uint8_t attribute);
     void CopyRow(int from, int to, int left, int right);
 
     Platform& platform_;
