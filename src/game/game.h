@@ -13,11 +13,13 @@ namespace gw {
 
 enum class BetKind : int16_t { None = 0, Win = 1, Place = 2, Show = 3 };
 
+constexpr int kHorseCount = 6;
+
 struct GameState {
     int16_t chosenHorse = 0;
     std::string horseLabel = "None :-(";
-    std::array<std::string, 6> runnerLabels{};  // [0] is horse 1
-    std::array<int16_t, 6> odds{};
+    std::array<std::string, kHorseCount> runnerLabels{};  // [0] is horse 1
+    std::array<int16_t, kHorseCount> odds{};
     int16_t betAmount = 0;
     BetKind betKind = BetKind::None;
     std::string betTag;
@@ -38,5 +40,16 @@ struct Game {
 
 // The whole run, from the command line to the return to the board.
 [[noreturn]] void RunGame(Platform& platform, const std::string& commandLine);
+
+// The race screen and its main menu for a signed-in player, until the run ends.
+[[noreturn]] void PlayGame(Game& game);
+
+// Seeds the random source from the seconds since midnight.
+void SeedFromClock(Platform& platform);
+// floor(n r) for a fresh uniform draw r: 0 to n - 1, each equally likely.
+int DrawBelow(Platform& platform, int n);
+
+// Writes the record, says so on screen and ends the call.
+[[noreturn]] void OutOfTime(Game& game);
 
 }  // namespace gw
