@@ -425,14 +425,17 @@ void LocalScreen::InsertModeOn() { insertMode_ = true; }
 
 // ^V ^J / ^V ^K lines top left bottom right: scroll that rectangle; 0 lines blanks it.
 void LocalScreen::ScrollArea(int direction) {
-    surface_.ScrollRect(direction, ClampRow(Argument(1)), ClampColumn(Argument(2)), ClampRow(Argument(3)),
-                        ClampColumn(Argument(4)), Argument(0), attribute_);
+    const int top = ClampRow(Argument(1));
+    const int left = ClampColumn(Argument(2));
+    const int bottom = ClampRow(Argument(3));
+    const int right = ClampColumn(Argument(4));
+    if (Argument(0) == 0) return BlankRect(top, left, bottom, right);
+    surface_.ScrollRect(direction, top, left, bottom, right, Argument(0), attribute_);
 }
 
 // ^V ^L attribute lines columns: blank from the cursor down and right (current attribute).
 void LocalScreen::ClearArea() {
-    surface_.ScrollRect(0, row_, column_, ClampRow(row_ + Argument(1)), ClampColumn(column_ + Argument(2)), 0,
-                        attribute_);
+    BlankRect(row_, column_, ClampRow(row_ + Argument(1)), ClampColumn(column_ + Argument(2)));
 }
 
 // ^V ^M attribute character lines columns: fill from the cursor down and right.
@@ -515,7 +518,13 @@ void LocalScreen::Advance() {
     LineFeed();
 }
 
-void LocalScreen::BlankWindow() { surface_.ScrollRect(0, top_, left_, bottom_, right_, 0, attribute_); }
+void LocalScreen::BlankWindow() { BlankRect(top_, left_, bottom_, right_); }
+
+// Scrolling by the rectangle's whole height blanks it, however tall the text area is.
+void LocalScreen::BlankRect(int top, int left, int bottom, int right) {
+    if (top > bottom || left > right) return;
+    surface_.ScrollRect(0, top, left, bottom, right, bottom - top + 1, attribute_);
+}
 
 void LocalScreen::BlankCells(int row, int from, int to) {
     for (int c = from; c <= to; ++c) surface_.PutCell(row, c, ' ', attribute_);

@@ -121,6 +121,7 @@ private:
     void PutCharacter(uint8_t character);
     void Advance();
     void BlankWindow();
+    void BlankRect(int top, int left, int bottom, int right);
     void BlankCells(int row, int from, int to);
     void MoveTo(int row, int column);
     int ClampRow(int row) const;

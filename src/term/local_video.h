@@ -17,7 +17,8 @@ public:
     virtual void PutCell(int row, int column, uint8_t character, uint8_t attribute) = 0;
     virtual uint8_t CharacterAt(int row, int column) const = 0;
     virtual uint8_t AttributeAt(int row, int column) const = 0;
-    // direction 0 up, 1 down; 1-based corners; lines 0 blanks the rectangle.
+    // direction 0 up, 1 down; 1-based corners. As many lines as the rectangle has, or
+    // more, blank it; 0 stands for the text area's height, as with the BIOS scroll.
     virtual void ScrollRect(int direction, int top, int left, int bottom, int right, int lines,
                             uint8_t attribute) = 0;
 };

@@ -209,9 +209,9 @@ TEST(Interpreter, AsksTheSurfaceToScrollOrBlankTheWindow) {
     using Scroll = RecordingSurface::Scroll;
     const std::vector<Scroll> expected{
         {0, 1, 1, 23, 80, 1, 0x07},  // LF at the bottom
-        {0, 1, 1, 23, 80, 0, 0x03},  // FF
-        {0, 1, 1, 23, 80, 2, 0x03},  // scroll area up, corners clamped
-        {1, 3, 4, 5, 6, 0, 0x03},    // scroll area down, 0 lines
+        {0, 1, 1, 23, 80, 23, 0x03},  // FF: the window's height blanks it
+        {0, 1, 1, 23, 80, 2, 0x03},   // scroll area up, corners clamped
+        {0, 3, 4, 5, 6, 3, 0x03},     // scroll area down, 0 lines: blanked
     };
     EXPECT_EQ(surface.scrolls, expected);
 }
@@ -429,6 +429,19 @@ TEST(Interpreter, WindowThatDoesNotFitTheScreenFallsBackToTheWholeScreen) {
     console.Feed(Bytes({22, 8, 2, 3}));  // absolute, then clamped
     EXPECT_EQ(console.screen.CursorRow(), 5);
     EXPECT_EQ(console.screen.CursorColumn(), 10);
+}
+
+TEST(Interpreter, BlankingCoversAWindowTallerThanTheTextArea) {
+    LocalConsole console;
+    console.screen.SetWindow(1, 1, 80, 25);
+    console.video.WriteDirect(std::string(2000, 'x'), 1, 1, 0x07);
+    console.Feed("\f");
+    EXPECT_EQ(console.Row(1), std::string(80, ' '));
+    EXPECT_EQ(console.Row(25), std::string(80, ' '));
+    console.video.WriteDirect(std::string(2000, 'x'), 1, 1, 0x07);
+    console.Feed(Bytes({22, 10, 0, 1, 1, 25, 80}));
+    EXPECT_EQ(console.Row(1), std::string(80, ' '));
+    EXPECT_EQ(console.Row(25), std::string(80, ' '));
 }
 
 TEST(Interpreter, ResetForgetsAnOpenSequenceAndInsertMode) {
