@@ -1,37 +1,247 @@
 #include "platform/posix/posix_platform.h"
 
+#include <poll.h>
+#include <time.h>
+
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/posix/cp437.h"
+#include "platform/posix/shell.h"
+#include "platform/posix/signals.h"
+#include "platform/posix/terminal_state.h"
+
 namespace gw {
 
-PosixPlatform::PosixPlatform() = default;
-PosixPlatform::~PosixPlatform() = default;
-int32_t PosixPlatform::ReadTickCount() { return 0; }
-void PosixPlatform::WaitTicks(int) {}
-void PosixPlatform::ReleaseTimeSlice() {}
-bool PosixPlatform::LocalKeyWaiting() { return false; }
-std::string PosixPlatform::ReadLocalKey() { return {}; }
-bool PosixPlatform::AltHeld() { return false; }
-int PosixPlatform::ReadKeyCode() { return 0; }
-bool PosixPlatform::FossilPresent(int) { return false; }
-void PosixPlatform::OpenLink(int, int&, int, bool) {}
-void PosixPlatform::SetCarrierWatch(int) {}
-int PosixPlatform::SendText(const std::string&) { return 0; }
-int PosixPlatform::CharsWaiting() { return 0; }
-uint8_t PosixPlatform::ReadChar() { return 0; }
-bool PosixPlatform::CarrierLost() { return false; }
-void PosixPlatform::SetDtr(bool) {}
-void PosixPlatform::FlushReceive() {}
-void PosixPlatform::CloseLink() {}
-void PosixPlatform::AttachConsole() {}
-void PosixPlatform::PresentScreen(const ScreenMemory&, int, int) {}
-std::string PosixPlatform::SystemDate() { return "01-01-2000"; }
-void PosixPlatform::RunCommandInterpreter() {}
-void PosixPlatform::SeedRandom(uint32_t) {}
-double PosixPlatform::NextRandom() { return 0.0; }
-void PosixPlatform::WriteConsoleLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-void PosixPlatform::DoEndProgram(int exitCode) { std::exit(exitCode); }
-void PosixPlatform::DoFatalError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); std::exit(1); }
+PosixPlatform::PosixPlatform() : random_(std::random_device{}()) { signals::Install(); }
+
+PosixPlatform::~PosixPlatform() { Shutdown(); }
+
+// --- Clock ---
+
+int32_t PosixPlatform::ReadTickCount() { return clock_.Now(); }
+
+void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(n)); }
+
+void PosixPlatform::ReleaseTimeSlice() {
+    FollowResize();
+    if (!keys_.empty() || (line_ && line_->CharsWaiting())) return;
+    std::array<pollfd, 2> waits{};
+    size_t count = 0;
+    if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
+    if (line_ && line_->InputFd() >= 0) waits[count++] = {line_->InputFd(), POLLIN, 0};
+    // Until input arrives, a signal comes, or the tick counter moves on.
+    int64_t micros = clock_.MicrosecondsToNextTick();
+    poll(waits.data(), count, static_cast<int>((micros + 999) / 1000));
+    FollowResize();
+}
+
+// --- Local keys ---
+
+void PosixPlatform::DecodeKeys(bool final) {
+    while (keys_.size() < kKeyQueueCap) {
+        auto key = decoder_.Next(final);
+        if (!key) return;
+        keys_.push_back(std::move(*key));
+    }
+}
+
+void PosixPlatform::PumpKeys() {
+    if (!console_.Active()) return;
+    FollowResize();
+    while (keys_.size() < kKeyQueueCap) {
+        std::string bytes = console_.ReadWaiting(KeyDecoder::kPendingCap - decoder_.PendingBytes());
+        decoder_.Feed(bytes);
+        DecodeKeys(false);
+        if (!decoder_.Unfinished()) {
+            if (bytes.empty()) return;
+            continue;
+        }
+        // An ESC with nothing after it yet: the rest of a key follows at once, or it is ESC alone.
+        if (!console_.WaitForInput(kEscapeWaitMilliseconds)) {
+            DecodeKeys(true);
+            return;
+        }
+    }
+}
+
+bool PosixPlatform::LocalKeyWaiting() {
+    PumpKeys();
+    return !keys_.empty();
+}
+
+std::string PosixPlatform::ReadLocalKey() {
+    PumpKeys();
+    if (keys_.empty()) return {};
+    std::string text = std::move(keys_.front().text);
+    keys_.pop_front();
+    return text;
+}
+
+bool PosixPlatform::AltHeld() {
+    PumpKeys();
+    return !keys_.empty() && keys_.front().alt;
+}
+
+int PosixPlatform::ReadKeyCode() {
+    PumpKeys();
+    if (keys_.empty()) return 0;
+    int code = keys_.front().code;
+    keys_.pop_front();
+    return code;
+}
+
+// --- Caller's line ---
+
+bool PosixPlatform::FossilPresent(int) { return StdioLinePresent(); }
+
+void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
+    if (line_) CloseLink();
+    if (port == 0) return;
+    if (fossil) {
+        // The line takes standard input and output, so they cannot be the sysop's console too.
+        console_.Stop();
+        lineOnStdio_ = true;
+        line_ = OpenStdioLine();
+        return;
+    }
+    std::string device = SerialDevicePath(port, std::getenv("GALLOPWINDS_DEVICE"));
+    if (device.empty()) {
+        FatalError("Port " + std::to_string(port) +
+                   " has no serial device: set GALLOPWINDS_DEVICE to the device's path");
+    }
+    std::string reason;
+    line_ = OpenSerialLine(device, flowControl, reason);
+    if (!line_) FatalError("Cannot open the serial line " + device + ": " + reason);
+}
+
+int PosixPlatform::SendText(const std::string& bytes) { return line_ ? line_->Send(bytes) : 0; }
+
+int PosixPlatform::CharsWaiting() { return line_ && line_->CharsWaiting() ? 1 : 0; }
+
+uint8_t PosixPlatform::ReadChar() { return line_ ? line_->ReadChar() : 0; }
+
+bool PosixPlatform::CarrierLost() {
+    if (signals::HangUpSignalled()) return true;
+    return line_ && line_->CarrierLost();
+}
+
+void PosixPlatform::SetDtr(bool raised) {
+    if (line_) line_->SetDtr(raised);
+}
+
+void PosixPlatform::FlushReceive() {
+    if (line_) line_->FlushReceive();
+}
+
+void PosixPlatform::CloseLink() {
+    if (!line_) return;
+    line_->Close();
+    line_.reset();
+}
+
+// --- Local display ---
+
+void PosixPlatform::AttachConsole() {
+    if (lineOnStdio_ || !console_.Start()) return;
+    int rows = 0;
+    int columns = 0;
+    console_.Size(rows, columns);
+    renderer_.Resize(rows, columns);
+    Repaint();
+}
+
+void PosixPlatform::Repaint() {
+    if (console_.Active()) console_.Write(renderer_.Render(cells_, cursorRow_, cursorColumn_));
+}
+
+void PosixPlatform::FollowResize() {
+    if (!signals::TakeResize() || !console_.Active()) return;
+    int rows = 0;
+    int columns = 0;
+    console_.Size(rows, columns);
+    renderer_.Resize(rows, columns);
+    Repaint();
+}
+
+void PosixPlatform::PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) {
+    cells_ = cells;
+    cursorRow_ = cursorRow;
+    cursorColumn_ = cursorColumn;
+    FollowResize();
+    Repaint();
+}
+
+// --- System ---
+
+std::string PosixPlatform::SystemDate() {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 16> text{};
+    strftime(text.data(), text.size(), "%m-%d-%Y", &local);
+    return text.data();
+}
+
+// The door's shell banner, above the cursor on the local screen, shown on the main screen too.
+void PosixPlatform::PrintShellBanner() {
+    std::string text;
+    for (int row = 0; row < cursorRow_ && row < kScreenRows; ++row) {
+        std::string line;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            line += Cp437Glyph(cells_[static_cast<size_t>(row * kScreenColumns + column) * 2]);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    console_.Write(text);
+}
+
+void PosixPlatform::RunCommandInterpreter() {
+    if (!console_.Active()) return;  // no local console: nowhere to run a shell
+    console_.Suspend();
+    PrintShellBanner();
+    RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
+    console_.Resume();
+    keys_.clear();
+    decoder_ = KeyDecoder();
+    renderer_.Invalidate();
+    FollowResize();
+    Repaint();
+}
+
+void PosixPlatform::SeedRandom(uint32_t seed) { random_.seed(seed); }
+
+// 53 random bits, so the result is never 1.
+double PosixPlatform::NextRandom() {
+    uint64_t high = random_() >> 5;
+    uint64_t low = random_() >> 6;
+    return static_cast<double>(high * 67108864 + low) / 9007199254740992.0;
+}
+
+void PosixPlatform::WriteConsoleLine(const std::string& line) {
+    std::fprintf(stderr, "%s%s", line.c_str(), console_.Active() ? "\r\n" : "\n");
+    std::fflush(stderr);
+}
+
+void PosixPlatform::Shutdown() {
+    CloseLink();
+    console_.Stop();
+    terminal_state::RestoreAll();
+}
+
+void PosixPlatform::DoEndProgram(int exitCode) {
+    Shutdown();
+    std::fflush(nullptr);
+    std::exit(exitCode);
+}
+
+void PosixPlatform::DoFatalError(const std::string& line) {
+    Shutdown();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(nullptr);
+    std::exit(1);
+}
 
 }  // namespace gw

@@ -1,5 +1,14 @@
 #pragma once
+#include <deque>
+#include <memory>
+#include <random>
+
 #include "platform/platform.h"
+#include "platform/posix/caller_line.h"
+#include "platform/posix/clock.h"
+#include "platform/posix/console_renderer.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/terminal.h"
 
 namespace gw {
 
@@ -9,6 +18,8 @@ class PosixPlatform : public Platform {
 public:
     PosixPlatform();
     ~PosixPlatform() override;
+    PosixPlatform(const PosixPlatform&) = delete;
+    PosixPlatform& operator=(const PosixPlatform&) = delete;
 
     int32_t ReadTickCount() override;
     void WaitTicks(int n) override;
@@ -20,7 +31,7 @@ public:
     int ReadKeyCode() override;
     bool FossilPresent(int port) override;
     void OpenLink(int port, int& irq, int flowControl, bool fossil) override;
-    void SetCarrierWatch(int mode) override;
+    void SetCarrierWatch(int mode) override { carrierWatch_ = mode; }
     int SendText(const std::string& bytes) override;
     int CharsWaiting() override;
     uint8_t ReadChar() override;
@@ -40,6 +51,32 @@ public:
 protected:
     void DoEndProgram(int exitCode) override;
     void DoFatalError(const std::string& line) override;
+
+private:
+    // The keyboard queue holds no more keys than this; more typed ahead wait in the terminal.
+    static constexpr size_t kKeyQueueCap = 32;
+    // How long the rest of a key's sequence may take to follow its ESC.
+    static constexpr int kEscapeWaitMilliseconds = 50;
+
+    void PumpKeys();
+    void DecodeKeys(bool final);
+    void Repaint();
+    void FollowResize();
+    void PrintShellBanner();
+    void Shutdown();
+
+    TickClock clock_;
+    Console console_;
+    ConsoleRenderer renderer_;
+    KeyDecoder decoder_;
+    std::deque<BiosKey> keys_;
+    std::unique_ptr<CallerLine> line_;
+    bool lineOnStdio_ = false;
+    int carrierWatch_ = 0;
+    ScreenMemory cells_{};
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+    std::mt19937 random_;
 };
 
 }  // namespace gw

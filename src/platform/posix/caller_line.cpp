@@ -1,0 +1,133 @@
+#include "platform/posix/caller_line.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/posix/signals.h"
+
+namespace gw {
+namespace {
+
+constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
+
+// At most this much is drained from the kernel on a flush, so a flooding caller cannot hold it.
+constexpr size_t kFlushLimit = 65536;
+
+}  // namespace
+
+bool IsSocketFd(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+CallerLine::CallerLine(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd), inputSocket_(IsSocketFd(inputFd)),
+      outputSocket_(IsSocketFd(outputFd)) {}
+
+ssize_t CallerLine::ReadSome(char* into, size_t count) {
+    if (inputSocket_) return recv(inputFd_, into, count, MSG_DONTWAIT);
+    return read(inputFd_, into, count);
+}
+
+ssize_t CallerLine::WriteSome(const char* bytes, size_t count) {
+    if (outputSocket_) return send(outputFd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return write(outputFd_, bytes, count);
+}
+
+void CallerLine::Fill() {
+    if (lost_) return;
+    if (head_ == buffer_.size()) {
+        buffer_.clear();
+        head_ = 0;
+    }
+    size_t held = buffer_.size() - head_;
+    if (held >= kReceiveCap) return;
+    char chunk[kReceiveCap];
+    ssize_t n = ReadSome(chunk, kReceiveCap - held);
+    if (n > 0) {
+        buffer_.append(chunk, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        lost_ = true;  // end of input, or the line failed (EIO once a terminal hangs up)
+    }
+}
+
+bool CallerLine::CharsWaiting() {
+    if (head_ == buffer_.size()) Fill();
+    return head_ < buffer_.size();
+}
+
+uint8_t CallerLine::ReadChar() {
+    if (!CharsWaiting()) return 0;
+    return static_cast<uint8_t>(buffer_[head_++]);
+}
+
+bool CallerLine::CarrierLost() {
+    if (lost_) return true;
+    pollfd line{inputFd_, POLLIN, 0};
+    if (poll(&line, 1, 0) <= 0) return false;
+    // Bytes sent before a hang-up are read first; the end of input shows after them.
+    if (line.revents & POLLIN) Fill();
+    else if (line.revents & kHungUp) lost_ = true;
+    return lost_;
+}
+
+bool CallerLine::WaitWritable(int milliseconds) {
+    pollfd line{outputFd_, POLLOUT, 0};
+    int n = poll(&line, 1, milliseconds);
+    if (n < 0) return errno == EINTR && !signals::HangUpSignalled();
+    if (n == 0 || (line.revents & kHungUp)) return false;
+    return true;
+}
+
+int CallerLine::Send(const std::string& bytes) {
+    using Clock = std::chrono::steady_clock;
+    size_t sent = 0;
+    auto lastProgress = Clock::now();
+    while (!lost_ && sent < bytes.size()) {
+        ssize_t n = WriteSome(bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+        int left = sendStallMilliseconds_ - static_cast<int>(waited.count());
+        if (left <= 0 || !WaitWritable(left)) break;
+    }
+    if (sent < bytes.size()) lost_ = true;  // the rest is dropped: the line has gone
+    return static_cast<int>(sent);
+}
+
+void CallerLine::DiscardKernelInput() {
+    char chunk[4096];
+    for (size_t drained = 0; drained < kFlushLimit && !lost_;) {
+        ssize_t n = ReadSome(chunk, sizeof chunk);
+        if (n > 0) {
+            drained += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
+        return;
+    }
+}
+
+void CallerLine::FlushReceive() {
+    buffer_.clear();
+    head_ = 0;
+    DiscardKernelInput();
+}
+
+int CallerLine::InputFd() const {
+    if (lost_ || buffer_.size() - head_ >= kReceiveCap) return -1;
+    return inputFd_;
+}
+
+}  // namespace gw

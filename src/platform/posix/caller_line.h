@@ -1,0 +1,76 @@
+#pragma once
+// The caller's line: received bytes through a capped buffer filled by
+// non-blocking reads, sends written whole but never waited on forever, and
+// carrier loss as the line shows it (end of input, a hang-up, a failed write).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace gw {
+
+class CallerLine {
+public:
+    // Received bytes held beyond this wait in the kernel.
+    static constexpr size_t kReceiveCap = 4096;
+    // A send that makes no progress for this long finds the line gone.
+    static constexpr int kSendStallMilliseconds = 30000;
+
+    CallerLine(const CallerLine&) = delete;
+    CallerLine& operator=(const CallerLine&) = delete;
+    virtual ~CallerLine() = default;
+
+    // Sends all the bytes in order, or as many as the line takes before it is found gone.
+    int Send(const std::string& bytes);
+    bool CharsWaiting();
+    uint8_t ReadChar();  // 0 when nothing waits
+    virtual bool CarrierLost();
+    virtual void SetDtr(bool raised) = 0;
+    virtual void FlushReceive();
+    // Puts the line's descriptors back as they were.
+    virtual void Close() = 0;
+    // The descriptor to wait on for received bytes; -1 when there is nothing to wait for.
+    int InputFd() const;
+    void SetSendStallLimit(int milliseconds) { sendStallMilliseconds_ = milliseconds; }
+
+protected:
+    CallerLine(int inputFd, int outputFd);
+    void MarkLost() { lost_ = true; }
+    bool Lost() const { return lost_; }
+    // Drains what the kernel holds for reading, without keeping it.
+    void DiscardKernelInput();
+    int inputFd_;
+    int outputFd_;
+
+private:
+    void Fill();
+    ssize_t ReadSome(char* into, size_t count);
+    ssize_t WriteSome(const char* bytes, size_t count);
+    bool WaitWritable(int milliseconds);
+
+    bool inputSocket_ = false;
+    bool outputSocket_ = false;
+    bool lost_ = false;
+    int sendStallMilliseconds_ = kSendStallMilliseconds;
+    std::string buffer_;
+    size_t head_ = 0;
+};
+
+bool IsSocketFd(int fd);
+
+// The line the board hands over as standard input and output (a socket, a
+// pipe or a pseudo-terminal); a terminal is set raw for the call.
+std::unique_ptr<CallerLine> OpenStdioLine();
+// True when standard input and output are both open.
+bool StdioLinePresent();
+
+// The serial device, raw, with the board's speed and framing left as they
+// are. On failure returns null with the system's reason.
+std::unique_ptr<CallerLine> OpenSerialLine(const std::string& path, int flowControl,
+                                           std::string& reason);
+// The device of a port: GALLOPWINDS_DEVICE when set, else COM n is
+// /dev/ttyS(n-1) (the four standard I/O bases count as their COM port).
+// Empty when the port has no device.
+std::string SerialDevicePath(int port, const char* deviceVariable);
+
+}  // namespace gw

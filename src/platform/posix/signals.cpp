@@ -1,0 +1,67 @@
+#include "platform/posix/signals.h"
+
+#include <array>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/posix/terminal_state.h"
+
+namespace gw::signals {
+namespace {
+
+volatile sig_atomic_t hangUp = 0;
+volatile sig_atomic_t resized = 0;
+bool installed = false;
+
+// Signals that end the process at once: the terminal is restored, then the signal does its work.
+constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGINT};
+
+// A crash from a stack overflow needs a stack of its own to run the handler on.
+alignas(16) char alternateStack[64 * 1024];
+
+void OnHangUp(int) { hangUp = 1; }
+void OnResize(int) { resized = 1; }
+
+void OnFatal(int signal) {
+    terminal_state::RestoreAll();
+    // The handler was reset on entry: raised again, the signal takes its default course.
+    std::raise(signal);
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+void RestoreAtExit() { terminal_state::RestoreAll(); }
+
+}  // namespace
+
+void Install() {
+    if (installed) return;
+    installed = true;
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    sigaltstack(&stack, nullptr);
+    // No SA_RESTART: a signal wakes the idle wait at once.
+    Handle(SIGHUP, OnHangUp, 0);
+    Handle(SIGTERM, OnHangUp, 0);
+    Handle(SIGWINCH, OnResize, 0);
+    Handle(SIGPIPE, SIG_IGN, 0);
+    for (int signal : kFatalSignals) Handle(signal, OnFatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    std::atexit(RestoreAtExit);
+}
+
+bool HangUpSignalled() { return hangUp != 0; }
+
+bool TakeResize() {
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
+
+}  // namespace gw::signals

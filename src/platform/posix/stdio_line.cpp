@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/posix/caller_line.h"
+#include "platform/posix/terminal_state.h"
+
+namespace gw {
+namespace {
+
+constexpr int kInput = 0;
+constexpr int kOutput = 1;
+
+// Sockets are read and written with per-call flags; pipes and terminals need
+// non-blocking descriptors, put back as they were when the call ends.
+void MakeNonBlocking(int fd) {
+    if (IsSocketFd(fd)) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+class StdioLine : public CallerLine {
+public:
+    StdioLine() : CallerLine(kInput, kOutput) {
+        terminal_state::SaveFlags(kInput);
+        terminal_state::SaveFlags(kOutput);
+        MakeNonBlocking(kInput);
+        MakeNonBlocking(kOutput);
+        if (isatty(kInput) && terminal_state::Save(terminal_state::Slot::Line, kInput)) {
+            terminal_state::MakeRaw(kInput);
+        }
+    }
+    ~StdioLine() override { StdioLine::Close(); }
+
+    // Lowering DTR hangs up: a socket is shut down; on a pipe or terminal the line goes quiet.
+    void SetDtr(bool raised) override {
+        if (raised) return;
+        if (IsSocketFd(inputFd_)) shutdown(inputFd_, SHUT_RDWR);
+        if (IsSocketFd(outputFd_)) shutdown(outputFd_, SHUT_RDWR);
+        MarkLost();
+    }
+
+    void Close() override {
+        terminal_state::Restore(terminal_state::Slot::Line);
+        terminal_state::RestoreFlags(kInput);
+        terminal_state::RestoreFlags(kOutput);
+    }
+};
+
+}  // namespace
+
+bool StdioLinePresent() { return fcntl(kInput, F_GETFD) != -1 && fcntl(kOutput, F_GETFD) != -1; }
+
+std::unique_ptr<CallerLine> OpenStdioLine() { return std::make_unique<StdioLine>(); }
+
+}  // namespace gw

@@ -1,0 +1,241 @@
+// The local console on a pseudo-terminal standing in for the sysop's
+// terminal. Each case runs in a child whose standard input and output are the
+// terminal; the test reads what the terminal was sent from the master side.
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "descriptors.h"
+#include "platform/posix/posix_platform.h"
+
+namespace gw {
+namespace {
+
+using testing::ChildResult;
+using testing::ChildSetup;
+using testing::ExitedWith;
+using testing::ReadFor;
+using testing::RunInChild;
+using testing::WaitUntil;
+
+constexpr char kEnterScreen[] = "\x1b[?1049h";
+constexpr char kLeaveScreen[] = "\x1b[?1049l";
+
+ScreenMemory Filled(char character, uint8_t attribute) {
+    ScreenMemory cells{};
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = static_cast<uint8_t>(character);
+        cells[i + 1] = attribute;
+    }
+    return cells;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class ConsoleOnPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    }
+    void TearDown() override {
+        close(master);
+        close(slave);
+    }
+    // The child keeps the master too, so it can type keys.
+    ChildSetup Terminal() {
+        return testing::Stdio(slave, slave, {}, [this] { shown = ReadFor(master, 0.5); });
+    }
+    bool Cooked() const {
+        termios mode{};
+        tcgetattr(slave, &mode);
+        return (mode.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO) && (mode.c_oflag & OPOST);
+    }
+    void Type(const std::string& bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    int master = -1;
+    int slave = -1;
+    std::string shown;  // what the terminal was sent
+};
+
+TEST_F(ConsoleOnPty, CellsAreKeptUntilAttachThenDrawnOnTheAlternateScreenAndGivenBackAtTheEnd) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        ScreenMemory cells = Filled('.', 0x07);
+        cells[0] = 0xC9;
+        cells[1] = 0x1B;
+        platform.PresentScreen(cells, 0, 0);
+        termios mode{};
+        tcgetattr(0, &mode);
+        std::string before = mode.c_lflag & ICANON ? "lines" : "raw";
+        platform.AttachConsole();
+        tcgetattr(0, &mode);
+        std::string during = mode.c_lflag & (ICANON | ECHO | ISIG) ? "not raw" : "raw";
+        platform.EndProgram(0);
+        return before + "|" + during;
+    });
+    EXPECT_TRUE(ExitedWith(child, 0));
+    EXPECT_EQ(child.report, "");  // EndProgram leaves no room for a report
+    ASSERT_EQ(shown.find(kEnterScreen), 0u) << "nothing is drawn before the console is attached";
+    EXPECT_NE(shown.find("\x1b[1;1H\x1b[0;96;44m\u2554\x1b[0;37;40m...."), std::string::npos);
+    EXPECT_EQ(Count(shown, "."), 1999u);
+    EXPECT_NE(shown.rfind(kLeaveScreen), std::string::npos);
+    EXPECT_GT(shown.rfind(kLeaveScreen), shown.rfind("...."));
+    EXPECT_TRUE(Cooked());
+}
+
+TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        platform.AttachConsole();
+        std::string report;
+        auto next = [&](const std::string& bytes) {
+            Type(bytes);
+            WaitUntil([&] { return platform.LocalKeyWaiting(); });
+            report += platform.AltHeld() ? "alt " : "";
+        };
+        next("\x1bx");
+        report += std::to_string(platform.ReadKeyCode()) + "|";
+        next("\x1b[A");
+        std::string key = platform.ReadLocalKey();
+        report += std::to_string(key.size()) + ":" + std::to_string(key[1]) + "|";
+        next("\x1b");  // alone: taken as ESC once nothing follows
+        report += std::to_string(platform.ReadKeyCode()) + "|";
+        next("\x7f");
+        report += std::to_string(platform.ReadKeyCode()) + "|";
+        next("\x1b-");
+        key = platform.ReadLocalKey();
+        report += std::to_string(static_cast<uint8_t>(key[1])) + "|";
+        next("\r");
+        report += std::to_string(platform.ReadKeyCode());
+        report += platform.LocalKeyWaiting() ? "|more" : "|empty";
+        return report;
+    });
+    EXPECT_EQ(child.report, "alt -45|2:72|27|8|alt 130|13|empty");
+}
+
+TEST_F(ConsoleOnPty, ACrashRestoresTheTerminal) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        platform.AttachConsole();
+        platform.PresentScreen(Filled('x', 0x1E), 3, 3);
+        std::abort();
+        return std::string();
+    });
+    EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGABRT);
+    EXPECT_GT(shown.rfind(kLeaveScreen), shown.rfind("xxxx"));
+    EXPECT_TRUE(Cooked());
+}
+
+TEST_F(ConsoleOnPty, AFatalErrorRestoresTheTerminalThenExitsWithOne) {
+    int error[2];
+    ASSERT_EQ(pipe(error), 0);
+    ChildSetup setup = Terminal();
+    setup.error = error[1];
+    ChildResult child = RunInChild(setup, [&] {
+        PosixPlatform platform;
+        platform.AttachConsole();
+        platform.FatalError("Cannot read user.lst: Permission denied");
+        return std::string();
+    });
+    close(error[1]);
+    EXPECT_EQ(ReadFor(error[0]), "Cannot read user.lst: Permission denied\n");
+    close(error[0]);
+    EXPECT_TRUE(ExitedWith(child, 1));
+    EXPECT_NE(shown.rfind(kLeaveScreen), std::string::npos);
+    EXPECT_TRUE(Cooked());
+}
+
+TEST_F(ConsoleOnPty, AResizeRepaintsAndASmallTerminalSaysSo) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        platform.AttachConsole();
+        platform.PresentScreen(Filled('o', 0x07), 0, 0);
+        winsize size{};
+        size.ws_row = 20;
+        size.ws_col = 70;
+        ioctl(master, TIOCSWINSZ, &size);
+        std::raise(SIGWINCH);  // the child has no controlling terminal to send it
+        platform.ReleaseTimeSlice();
+        platform.EndProgram(0);
+        return std::string();
+    });
+    EXPECT_EQ(Count(shown, "\x1b[2J"), 2u);
+    EXPECT_NE(shown.find("\x1b[20;1H\x1b[0;7m Terminal 70x20 is smaller than 80x25"), std::string::npos);
+}
+
+TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepainted) {
+    char folder[] = "/tmp/gw-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string script = std::string(folder) + "/shell";
+    std::string mark = std::string(folder) + "/ran";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nstty -a > " << mark << "\necho in-the-shell\n";
+    }
+    chmod(script.c_str(), 0755);
+    ChildResult child = RunInChild(Terminal(), [&] {
+        setenv("SHELL", script.c_str(), 1);
+        PosixPlatform platform;
+        platform.AttachConsole();
+        ScreenMemory cells = Filled(' ', 0x07);
+        std::string banner = "Type EXIT to return to door";
+        for (size_t i = 0; i < banner.size(); ++i) cells[(2 * 80 + i) * 2] = static_cast<uint8_t>(banner[i]);
+        platform.PresentScreen(cells, 4, 0);
+        platform.RunCommandInterpreter();
+        termios mode{};
+        tcgetattr(0, &mode);
+        std::string after = mode.c_lflag & ICANON ? "lines" : "raw";
+        platform.EndProgram(after == "raw" ? 0 : 3);
+        return std::string();
+    });
+    EXPECT_TRUE(ExitedWith(child, 0)) << "raw mode again after the shell";
+    std::ifstream ran(mark);
+    std::string stty((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stty.find(" icanon"), std::string::npos) << "the shell got the terminal in its normal mode";
+    EXPECT_NE(stty.find(" echo"), std::string::npos);
+    size_t left = shown.find(kLeaveScreen);
+    size_t said = shown.find("in-the-shell");
+    size_t back = shown.find(kEnterScreen, left);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_LT(shown.find("Type EXIT to return to door"), said) << "the banner is shown on the main screen too";
+    EXPECT_LT(left, said);
+    EXPECT_LT(said, back);
+    EXPECT_NE(shown.find("\x1b[2J", back), std::string::npos) << "the whole screen is repainted";
+    EXPECT_NE(shown.find("Type EXIT to return to door", back), std::string::npos);
+    std::remove(mark.c_str());
+    std::remove(script.c_str());
+    rmdir(folder);
+}
+
+TEST(ConsoleAbsent, TheShellDoesNothingWithoutALocalConsole) {
+    ChildResult child = RunInChild({}, [] {
+        setenv("SHELL", "/bin/false-shell-that-does-not-exist", 1);
+        PosixPlatform platform;
+        platform.AttachConsole();  // the test's output is not a terminal
+        platform.RunCommandInterpreter();
+        return std::string("returned");
+    });
+    EXPECT_EQ(child.report, "returned");
+}
+
+}  // namespace
+}  // namespace gw
