@@ -7,7 +7,6 @@
 namespace gw {
 namespace {
 
-constexpr size_t kBannerTextColumns = 65;
 constexpr size_t kBannerColumns = 80;
 constexpr size_t kGraphicsLabelColumn = 66;
 constexpr size_t kMultitaskerLabelColumn = 74;

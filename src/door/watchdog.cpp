@@ -145,7 +145,6 @@ void UpdateCallTime(Door& door) {
     const int64_t remaining = RemainingSeconds(door);
     if (door.settings.numbers.statusBarOn != 0) {
         WriteStatus(door, MinutesField(door, remaining), kStatusRow, kMinutesColumn);
-        door.video.Present();
     }
     if (remaining <= 0) TimeLimitExpired(door);
     WarnOfTimeRunningOut(door, remaining);
@@ -176,7 +175,6 @@ void ShowStatusMessage(Door& door, const std::string& text) {
     WriteStatus(door, kBlankRow, kStatusRow, 1);
     const int width = static_cast<int>(std::min<size_t>(text.size(), kScreenColumns));
     WriteStatus(door, text, kStatusRow, std::max(1, (kScreenColumns - width) / 2));
-    door.video.Present();
 }
 
 void StartTimeLimit(Door& door) {
@@ -197,7 +195,6 @@ int16_t MinutesLeft(Door& door) {
 void TimeLimitExpired(Door& door) {
     WriteStatus(door, door.settings.texts.exceededText, door.settings.numbers.lastTextRow + 1,
                 kExceededColumn);
-    door.video.Present();
     SendBell(door);
     PrintUntimed(door, door.settings.texts.timeUpText);
     HangUp(door);
