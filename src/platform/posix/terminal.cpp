@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/signals.h"
 #include "platform/posix/terminal_state.h"
 
 namespace gw {
@@ -63,7 +64,8 @@ void Console::Resume() {
 void Console::Write(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = write(kOutput, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        // A terminal that hung up mid-write is left behind; the call ends anyway.
+        if (n < 0 && errno == EINTR && !signals::HangUpSignalled()) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd ready{kOutput, POLLOUT, 0};
             if (poll(&ready, 1, 1000) > 0) continue;
