@@ -15,7 +15,7 @@ constexpr int kMessageBlanks = 42;
 constexpr int kPromptBlanks = 30;
 
 const std::string kGameTitle = "Gallopwinds v1.03";
-const std::string kCreditLine = "by Gallopwinds Stable";  // 21 columns
+const std::string kCreditLine = "(c) Larkspur Software";  // 21 columns, the maker as on the title
 
 void PrintCentred(Door& door, int row, const std::string& text) {
     MoveCursor(door, row, 1);
