@@ -76,7 +76,7 @@ TEST_F(PromptsTest, CreditLinesAreCentredInLightRedWhichStays) {
     EXPECT_EQ(InkSpan(19), std::make_pair(31, 47));
     // The maker's line is 21 columns, so centring puts it at 29-49.
     EXPECT_EQ(InkSpan(20), std::make_pair(29, 49));
-    EXPECT_NE(RowText(20, 29, 49).find("Gallopwinds"), std::string::npos);
+    EXPECT_NE(RowText(20, 29, 49).find("Larkspur"), std::string::npos);
     EXPECT_EQ(AttrAt(19, 31), 0x0C);
     EXPECT_EQ(AttrAt(20, 49), 0x0C);
     ExpectColour(12, 0);
