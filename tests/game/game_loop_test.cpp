@@ -113,12 +113,20 @@ TEST_F(MainMenu, DailyLimitComesBackAtEveryPassAndOnlyQuitActs) {
     // Race, bet and speed each bring the message back and do nothing else.
     for (const char* choice : {"B", "P", "A"}) talk.Send(choice).Then(limitShown).Send("\r");
     talk.Then([&] {
-        EXPECT_TRUE(game.state.racesExhausted);
-        EXPECT_EQ(game.state.stepDelayTicks, 4);
-        EXPECT_FALSE(game.state.betPlaced);
-        EXPECT_EQ(game.ledger.current.racesLeft, 0);
-    });
-    PlayWholeScript();
+            EXPECT_TRUE(game.state.racesExhausted);
+            EXPECT_EQ(game.state.stepDelayTicks, 4);
+            EXPECT_FALSE(game.state.betPlaced);
+            EXPECT_EQ(game.ledger.current.racesLeft, 0);
+        })
+        .Send("Q")
+        .Then([&] { EXPECT_EQ(RowTrimmed(door, 19), "View High Scores?") << "quitting still acts"; })
+        .Send("6\r")
+        .Send("\r");
+    RunEnd end = Play();
+    EXPECT_TRUE(end.programEnded);
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_TRUE(talk.Finished());
+    EXPECT_EQ(OnDisk().racesLeft, 0);
 }
 
 TEST_F(MainMenu, NoRacesLeftAtTheStartShowsTheLimitBeforeTheMenu) {
