@@ -1,0 +1,166 @@
+// An independent terminal emulator renders what an ANSI caller receives during
+// a whole call; at every key wait its screen must agree, cell for cell, with
+// the picture the sysop's console holds.
+
+#ifdef GW_HAVE_VTERM
+
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "game/game_fixture.h"
+#include "platform/posix/cp437.h"
+
+namespace gw::testing {
+namespace {
+
+constexpr int kCallerRows = 23;  // the text window; rows 24-25 are the sysop's status bar
+
+// PC colour of an ANSI colour number.
+constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The caller's terminal. BBS terminals home the cursor on ESC [ 2 J, as the
+// door expects; xterm-like emulators do not, so the test adds the home.
+class CallerTerminal {
+public:
+    CallerTerminal() : vt_(vterm_new(kCallerRows, kScreenColumns), vterm_free) {
+        vterm_set_utf8(vt_.get(), 1);
+        screen_ = vterm_obtain_screen(vt_.get());
+        vterm_screen_reset(screen_, 1);
+    }
+
+    void Receive(const std::string& bytes) {
+        std::string utf8;
+        for (unsigned char b : bytes) {
+            if (b < 0x80) {
+                utf8 += static_cast<char>(b);
+            } else {
+                utf8 += Cp437Glyph(b);
+            }
+        }
+        pending_ += utf8;
+        for (size_t at; (at = pending_.find("\x1B[2J")) != std::string::npos;) {
+            Feed(pending_.substr(0, at) + "\x1B[2J\x1B[H");
+            pending_.erase(0, at + 4);
+        }
+        // Keep a possibly cut clear sequence for the next send.
+        size_t keep = pending_.rfind('\x1B');
+        if (keep == std::string::npos || pending_.size() - keep >= 4) keep = pending_.size();
+        Feed(pending_.substr(0, keep));
+        pending_.erase(0, keep);
+    }
+
+    // The cell as a PC screen holds it: character and attribute.
+    std::pair<int, int> Cell(int row, int column) const {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        int character = cell.chars[0] == 0 ? ' ' : Cp437FromCodePoint(cell.chars[0]);
+        int foreground = ColourOf(cell.fg, 7) + (cell.attrs.bold ? 8 : 0);
+        int background = ColourOf(cell.bg, 0);
+        if (cell.attrs.reverse) std::swap(foreground, background);
+        return {character, (cell.attrs.blink ? 0x80 : 0) | background << 4 | foreground};
+    }
+
+private:
+    void Feed(const std::string& text) {
+        if (!text.empty()) vterm_input_write(vt_.get(), text.data(), text.size());
+    }
+    static int ColourOf(const VTermColor& colour, int fallback) {
+        if (!VTERM_COLOR_IS_INDEXED(&colour)) return fallback;  // the default colours
+        return kAnsiToPc[colour.indexed.idx & 7];
+    }
+
+    std::unique_ptr<VTerm, decltype(&vterm_free)> vt_;
+    VTermScreen* screen_ = nullptr;
+    std::string pending_;
+};
+
+class MirroredPlatform : public TestPlatform {
+public:
+    int SendText(const std::string& bytes) override {
+        int count = TestPlatform::SendText(bytes);
+        if (linkOpen) caller.Receive(bytes);
+        return count;
+    }
+    void PresentScreen(const ScreenMemory& cells, int row, int column) override {
+        local = cells;
+        TestPlatform::PresentScreen(cells, row, column);
+    }
+
+    // The first cells where the two screens differ, or empty when they agree.
+    std::string Differences() const {
+        std::ostringstream out;
+        int shown = 0;
+        for (int row = 1; row <= kCallerRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                int offset = ((row - 1) * kScreenColumns + column - 1) * 2;
+                std::pair<int, int> mine{local[offset], local[offset + 1]};
+                std::pair<int, int> theirs = caller.Cell(row, column);
+                // A blank shows no foreground, so only its background must agree.
+                if (mine.first == ' ' && theirs.first == ' ') {
+                    mine.second &= 0xF0;
+                    theirs.second &= 0xF0;
+                }
+                if (mine != theirs && shown++ < 5) {
+                    out << "(" << row << "," << column << ") local " << mine.first << "/" << std::hex
+                        << mine.second << std::dec << " caller " << theirs.first << "/" << std::hex
+                        << theirs.second << std::dec << "\n";
+                }
+            }
+        }
+        return out.str();
+    }
+
+    CallerTerminal caller;
+    ScreenMemory local{};
+};
+
+TEST(CallerScreen, AnAnsiCallerSeesWhatTheSysopSeesThroughAWholeCall) {
+    WorkingFolder folder;
+    folder.Write("board.cfg", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n");
+    folder.Write("user.lst", "");
+    folder.CopyPictures();
+    std::string doorSys = "COM1:\r\n2400\r\n";
+    for (int line = 3; line <= 9; ++line) doorSys += "x\r\n";
+    doorSys += "JO CALLER\r\n";
+    for (int line = 11; line <= 18; ++line) doorSys += "x\r\n";
+    doorSys += "60\r\nGR\r\n";
+    folder.Write("DOOR.SYS", doorSys);
+
+    MirroredPlatform platform;
+    platform.SetRandomDraws(EvenDraws());
+    Conversation caller(platform);
+    int checks = 0;
+    auto agree = [&] {
+        ++checks;
+        EXPECT_EQ(platform.Differences(), "") << "at key wait " << checks;
+    };
+    caller.Then(agree).Send("\r")            // title
+        .Then(agree).Send("\r")              // sign-in
+        .Then(agree).Send("P")               // bet: horse menu
+        .Then(agree).Send("B")               // Brown Sugar
+        .Then(agree).Send("5\r")             // stake
+        .Then(agree).Send("W")               // kind
+        .Then(agree).Send("B")               // race
+        .Then(agree).Send("\r")              // result
+        .Then(agree).Send("A")               // speed menu
+        .Then(agree).Send("V")
+        .Then(agree).Send("Q")
+        .Then(agree).Send("\r")              // high scores: Yes
+        .Then(agree).Send("\r");             // exit prompt
+    caller.Begin();
+    RunEnd end = HowItEnds([&] { RunGame(platform, "DOOR.SYS"); });
+    EXPECT_TRUE(end.programEnded) << (end.scriptRanOut ? "waited for more keys" : "");
+    EXPECT_EQ(end.exitCode, 0) << end.errorLine;
+    EXPECT_EQ(checks, 13) << platform.sent.substr(platform.sent.size() > 300 ? platform.sent.size() - 300 : 0);
+}
+
+}  // namespace
+}  // namespace gw::testing
+
+#endif  // GW_HAVE_VTERM
