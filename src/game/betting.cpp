@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/screen.h"
 #include "term/output.h"
 #include "widgets/field_input.h"
 #include "widgets/light_bar_menu.h"

@@ -11,7 +11,6 @@
 #include "game/betting.h"
 #include "game/game.h"
 #include "game/race.h"
-#include "game/screen.h"
 #include "ledger/high_scores.h"
 #include "ledger/title_screen.h"
 #include "term/output.h"

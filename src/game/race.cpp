@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/screen.h"
 #include "term/output.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"

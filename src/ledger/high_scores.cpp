@@ -9,6 +9,7 @@
 #include "ledger/title_screen.h"
 #include "term/output.h"
 #include "widgets/choice_bar.h"
+#include "widgets/prompts.h"
 
 namespace gw {
 namespace {
@@ -39,14 +40,9 @@ void OrderByCash(ScoreTable& table) {
 // Asks before loading anything; true when the caller wants the board.
 bool AskToView(Door& door) {
     SetColour(door, 10, 0);
-    MoveCursor(door, 19, 1);
-    PrintText(door, CentredText(door, std::string(42, ' ')));
-    MoveCursor(door, 20, 1);
-    PrintText(door, CentredText(door, std::string(30, ' ')));
-    MoveCursor(door, 19, 1);
-    PrintText(door, CentredText(door, "View High Scores?"));
-    MoveCursor(door, 20, 1);
-    PrintText(door, CentredText(door, std::string(30, ' ')));
+    BlankMessageRows(door);
+    PrintCentred(door, 19, "View High Scores?");
+    PrintCentred(door, 20, std::string(30, ' '));
     MoveCursor(door, 20, 32);
     return ChoiceBar(door, "Yes;No", 1) == 1;
 }

@@ -98,16 +98,14 @@ bool ApplyDailyReset(PlayerRecord& record, const std::string& today, int16_t rac
 }
 
 void ShowRule(Door& door, int row, char rule) {
-    MoveCursor(door, row, 1);
-    PrintText(door, std::string(80, rule));
+    PrintAt(door, row, 1, std::string(80, rule));
 }
 
 [[noreturn]] void RefuseForToday(Door& door, const BoardConfig& config) {
     ShowBannerTitle(door, " Welcome Back! ");
     SetColour(door, 9, 0);
-    MoveCursor(door, 18, 1);
-    PrintText(door, CentredText(door, "You have used your " + NumberText(config.racesPerDay) +
-                                          " races for today. Please play again tommorow!"));
+    PrintCentred(door, 18, "You have used your " + NumberText(config.racesPerDay) +
+                               " races for today. Please play again tommorow!");
     ShowExitPrompt(door, 21, config.bbsName);
     ExitToBoard(door);
 }
@@ -217,8 +215,7 @@ void SavePlayer(Door& door, PlayerLedger& ledger) {
 void ShowCreditBanner(Door& door) {
     ShowRule(door, 3, '=');
     SetColour(door, 12, 0);
-    MoveCursor(door, 3, 1);
-    PrintText(door, CentredText(door, kCreditBannerText));
+    PrintCentred(door, 3, kCreditBannerText);
     SetColour(door, 7, 0);
     ShowRule(door, 4, '-');
     ShowRule(door, 6, '-');
@@ -227,8 +224,7 @@ void ShowCreditBanner(Door& door) {
 void ShowBannerTitle(Door& door, const std::string& title) {
     ShowCreditBanner(door);
     SetColour(door, 10, 0);
-    MoveCursor(door, 4, 1);
-    PrintText(door, CentredText(door, title));
+    PrintCentred(door, 4, title);
 }
 
 void ShowStatsBox(Door& door, const PlayerRecord& record) {

@@ -17,12 +17,22 @@ constexpr int kPromptBlanks = 30;
 const std::string kGameTitle = "Gallopwinds v1.03";
 const std::string kCreditLine = "(c) Larkspur Software";  // 21 columns, the maker as on the title
 
+}  // namespace
+
+void PrintAt(Door& door, int row, int column, const std::string& text) {
+    MoveCursor(door, row, column);
+    PrintText(door, text);
+}
+
 void PrintCentred(Door& door, int row, const std::string& text) {
     MoveCursor(door, row, 1);
     PrintText(door, CentredText(door, text));
 }
 
-}  // namespace
+void BlankMessageRows(Door& door) {
+    PrintCentred(door, kMessageRow, std::string(kMessageBlanks, ' '));
+    PrintCentred(door, kPromptRow, std::string(kPromptBlanks, ' '));
+}
 
 void PressEnterPrompt(Door& door, int row, int column) {
     SetColour(door, 7, 0);
@@ -44,8 +54,7 @@ void ShowNotice(Door& door, const std::string& text) {
     SetColour(door, 10, 0);
     PrintCentred(door, kMessageRow, text);
     PressEnterPrompt(door, kPromptRow, kNoticePromptColumn);
-    PrintCentred(door, kMessageRow, std::string(kMessageBlanks, ' '));
-    PrintCentred(door, kPromptRow, std::string(kPromptBlanks, ' '));
+    BlankMessageRows(door);
 }
 
 void ShowCreditLines(Door& door) {
