@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <string>
 
@@ -24,8 +25,8 @@ constexpr int kCallerRows = 23;  // the text window; rows 24-25 are the sysop's 
 // PC colour of an ANSI colour number.
 constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// The caller's terminal. BBS terminals home the cursor on ESC [ 2 J, as the
-// door expects; xterm-like emulators do not, so the test adds the home.
+// The caller's terminal: an xterm-like emulator, which (unlike DOS-era ANSI
+// terminals) does not home the cursor on ESC [ 2 J, so the door must place it.
 class CallerTerminal {
 public:
     CallerTerminal() : vt_(vterm_new(kCallerRows, kScreenColumns), vterm_free) {
@@ -43,16 +44,7 @@ public:
                 utf8 += Cp437Glyph(b);
             }
         }
-        pending_ += utf8;
-        for (size_t at; (at = pending_.find("\x1B[2J")) != std::string::npos;) {
-            Feed(pending_.substr(0, at) + "\x1B[2J\x1B[H");
-            pending_.erase(0, at + 4);
-        }
-        // Keep a possibly cut clear sequence for the next send.
-        size_t keep = pending_.rfind('\x1B');
-        if (keep == std::string::npos || pending_.size() - keep >= 4) keep = pending_.size();
-        Feed(pending_.substr(0, keep));
-        pending_.erase(0, keep);
+        if (!utf8.empty()) vterm_input_write(vt_.get(), utf8.data(), utf8.size());
     }
 
     // The cell as a PC screen holds it: character and attribute.
@@ -67,9 +59,6 @@ public:
     }
 
 private:
-    void Feed(const std::string& text) {
-        if (!text.empty()) vterm_input_write(vt_.get(), text.data(), text.size());
-    }
     static int ColourOf(const VTermColor& colour, int fallback) {
         if (!VTERM_COLOR_IS_INDEXED(&colour)) return fallback;  // the default colours
         return kAnsiToPc[colour.indexed.idx & 7];
@@ -77,7 +66,6 @@ private:
 
     std::unique_ptr<VTerm, decltype(&vterm_free)> vt_;
     VTermScreen* screen_ = nullptr;
-    std::string pending_;
 };
 
 class MirroredPlatform : public TestPlatform {
