@@ -40,6 +40,7 @@ void Open(Door& door) {
 void Close(Door& door) {
     PrintLine(door, door.settings.texts.chatEndText);
     door.settings.numbers.chatActive = 0;
+    ++door.time.sysopBreaks;
 }
 
 // The local key goes first; a received byte stays in the line's buffer until

@@ -34,6 +34,9 @@ struct CallTime {
     // Minutes the sysop gave (+) or took (-), in seconds; kept apart from
     // startMark so that a gift never looks like a pass over midnight.
     int32_t sysopSeconds = 0;
+    // Chats and shells so far: the caller waited for the sysop meanwhile, so a
+    // key wait they broke into starts its idle count afresh.
+    uint32_t sysopBreaks = 0;
 };
 
 struct Door {

@@ -41,11 +41,22 @@ std::string AnsiKeyCode(const std::string& letter) {
     return {};
 }
 
-// Units the caller has been idle since `start`, across midnight too.
-int32_t IdleUnits(Door& door, int32_t start) {
+// The caller's idle time in one key wait.
+struct IdleCount {
+    int32_t start;
+    uint32_t sysopBreaks;  // the door's count of chats and shells when this one began
+    bool warned;
+};
+
+IdleCount FreshIdleCount(Door& door) { return {CurrentUnits(door), door.time.sysopBreaks, false}; }
+
+// Units the caller has been idle, across midnight too. A chat or shell since
+// the count began starts it again: the caller was waiting for the sysop.
+int32_t IdleUnits(Door& door, IdleCount& count) {
+    if (count.sysopBreaks != door.time.sysopBreaks) count = FreshIdleCount(door);
     const int32_t now = CurrentUnits(door);
     UpdateCallTime(door);
-    return UnitsSince(start, now);
+    return UnitsSince(count.start, now);
 }
 
 [[noreturn]] void EndOnInactivity(Door& door) {
@@ -71,17 +82,16 @@ int KeyWaiting(Door& door) {
 }
 
 void WaitForInput(Door& door) {
-    const int32_t start = CurrentUnits(door);
+    IdleCount count = FreshIdleCount(door);
     const int32_t limit = door.settings.numbers.inactivitySeconds;
-    bool warned = false;
     while (KeyWaiting(door) == 0) {
         if (door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice();
         CheckCall(door);
-        const int32_t idle = IdleUnits(door, start);
-        if (idle > limit - 30 && !warned) {
+        const int32_t idle = IdleUnits(door, count);
+        if (idle > limit - 30 && !count.warned) {
             SendBell(door);
             PrintLine(door, door.settings.texts.idleWarningText);
-            warned = true;
+            count.warned = true;
         }
         if (idle > limit) EndOnInactivity(door);
     }

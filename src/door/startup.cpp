@@ -99,9 +99,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 
 void ExitToBoard(Door& door) {
     if (door.graphicsMode != 0) {
-        // Straight to both sides: the time check must not run on the way out.
-        door.platform.SendText(kAttributesOff);
-        ShowLocal(door, kAttributesOff);
+        PrintUntimed(door, kAttributesOff);  // the time check must not run on the way out
     }
     if (door.localMode) {
         ClearLocalScreen(door);

@@ -122,7 +122,9 @@ void RestoreLocalScreen(Door& door, const SavedScreen& saved) {
             door.video.PutCell(row, column, saved.cells[offset], saved.cells[offset + 1]);
         }
     }
+    // The cursor goes back to where the caller's still is, so both screens go on alike.
     door.screen.SetCursor(saved.row, saved.column);
+    door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
 }  // namespace
@@ -221,9 +223,9 @@ void SysopShell(Door& door) {
     RestoreLocalScreen(door, saved);
     DrawStatusBar(door);
     UpdateCallTime(door);
-    door.video.PlaceHardwareCursor(0, 0);
     PrintLine(door, kLineEnd + texts.shellReturnText + kLineEnd);
     door.time.shellActive = false;
+    ++door.time.sysopBreaks;
 }
 
 }  // namespace gw

@@ -216,6 +216,50 @@ TEST(Inactivity, CountStartsAfreshAtEveryWait) {
     EXPECT_EQ(Count(h.platform.sent, kIdleWarning), 0);
 }
 
+// The caller waits while the sysop chats or shells: the wait they broke into
+// must not count that time as the caller's idling.
+enum class SysopBreak { Chat, Shell };
+
+struct BrokenWait : DoorHarness {
+    // Idle for 60 units, then 300 units of the sysop's chat or shell.
+    explicit BrokenWait(SysopBreak kind) {
+        platform.AfterWaited(60 * 18, [this, kind] {
+            platform.QueueAltKey(kind == SysopBreak::Chat ? 46 : 36);
+            if (kind == SysopBreak::Chat) platform.AfterWaited(360 * 18, [this] { platform.QueueLocalKey(kEsc); });
+        });
+        platform.onShell = [this] { platform.WaitTicks(300 * 18); };
+    }
+    static constexpr int32_t kBreakEnds = 360 * 18;
+};
+
+class InactivityAfterSysopBreak : public ::testing::TestWithParam<SysopBreak> {};
+
+TEST_P(InactivityAfterSysopBreak, KeyAfterTheBreakIsReturnedWithoutWarningOrHangUp) {
+    BrokenWait h(GetParam());
+    h.platform.AfterWaited(BrokenWait::kBreakEnds + 80 * 18, [&] { h.platform.QueueReceived("k"); });
+    std::string key;
+    auto ended = h.Run([&] { key = GetKey(h.door); });
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(Count(h.platform.sent, kIdleWarning), 0);
+}
+
+TEST_P(InactivityAfterSysopBreak, IdleCountRestartsWhenTheBreakEnds) {
+    BrokenWait h(GetParam());
+    auto ended = h.Run([&] { WaitForInput(h.door); });
+    ASSERT_EQ(ended, 0);
+    const size_t breakEnd = h.platform.sent.find(GetParam() == SysopBreak::Chat ? "Sysop Chat Mode Ended."
+                                                                                : "Thanks for Waiting!");
+    ASSERT_NE(breakEnd, std::string::npos);
+    EXPECT_EQ(Count(h.platform.sent.substr(0, breakEnd), kIdleWarning), 0);
+    EXPECT_EQ(Count(h.platform.sent.substr(breakEnd), kIdleWarning), 1) << "warned afresh before the hang-up";
+    EXPECT_GE(h.platform.ticksWaited, BrokenWait::kBreakEnds + 121 * 18);
+    EXPECT_LT(h.platform.ticksWaited, BrokenWait::kBreakEnds + 122 * 18 + 54 + 55);
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, InactivityAfterSysopBreak, ::testing::Values(SysopBreak::Chat, SysopBreak::Shell),
+                         [](const auto& tc) { return tc.param == SysopBreak::Chat ? "Chat" : "Shell"; });
+
 TEST(Inactivity, KeyAlreadyWaitingReturnsAtOnce) {
     DoorHarness h;
     h.platform.QueueLocalKey("k");

@@ -114,6 +114,16 @@ TEST(HotKeys, LettersWithoutAltAreOrdinaryKeysForTheGame) {
     EXPECT_EQ(h.platform.shellRuns, 0);
 }
 
+TEST(HotKeys, AltKeyReleasedBeforeTheWatchdogPassReachesTheGameAsAnExtendedKey) {
+    DoorHarness h;
+    h.platform.QueueLocalKey(std::string{'\0', 35});  // Alt-H, no longer held
+    std::string key;
+    auto ended = h.Run([&] { key = GetKey(h.door); });
+    EXPECT_FALSE(ended.has_value());
+    EXPECT_EQ(key, std::string({'\0', 35}));
+    EXPECT_TRUE(h.platform.dtrHistory.empty());
+}
+
 TEST(HotKeys, AltCDuringAChatDoesNothing) {
     DoorHarness h;
     h.door.settings.numbers.chatActive = 1;
