@@ -28,6 +28,8 @@ struct GameState {
     bool betPlaced = false;
     bool racesExhausted = false;
     std::string payoutText;
+    // Where the last race left each horse, so the next one can take away the marks (0 before the first).
+    std::array<int16_t, kHorseCount> lastColumns{};
 };
 
 struct Game {

@@ -20,6 +20,9 @@ constexpr std::array<int16_t, 5> kSpeedTicks = {0, 2, 4, 6, 8};
 constexpr std::array<int, 4> kPayQuarters = {0, 4, 2, 1};
 
 const std::string kFinishPost = "\xBA";
+// The stretch of each lane that is blanked before a race, up to the end of the furthest mark.
+constexpr int kClearedFrom = 45;
+constexpr int kClearedWidth = 31;
 constexpr int kCashColumn = 64;
 // Wide enough for any 32-bit cash, so a shorter figure leaves no stale digit.
 constexpr int kCashWidth = 11;
@@ -110,6 +113,19 @@ int32_t ClampCash(int64_t cash) {
     return static_cast<int32_t>(std::clamp<int64_t>(cash, INT32_MIN, INT32_MAX));
 }
 
+// A 16-bit count stops at its largest value instead of turning negative.
+void CountOne(int16_t& count) {
+    if (count < INT16_MAX) ++count;
+}
+
+// A horse the last race left short of the blanked stretch would otherwise run beside its old mark.
+void EraseShortMarks(Door& door, const GameState& state) {
+    for (int k = 1; k <= kHorseCount; ++k) {
+        const int column = state.lastColumns[k - 1];
+        if (column > kStartColumn && column < kClearedFrom) PrintAt(door, LaneRow(k), column, " ");
+    }
+}
+
 void ShowWin(Door& door, const GameState& state) {
     PrintCentred(door, 19, "    You won!!!    ");
     PrintCentred(door, 20, "Your horse paid $" + state.payoutText);
@@ -137,7 +153,8 @@ void PrepareTrack(Door& door, const GameState& state) {
     SetColour(door, 7, 6);
     for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LabelRow(k), kStartColumn, std::string(20, ' '));
     SetColour(door, 7, 1);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), 45, std::string(31, ' '));
+    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kClearedFrom, std::string(kClearedWidth, ' '));
+    EraseShortMarks(door, state);
     for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kFinishColumn, kFinishPost);
     SetColour(door, 0, 6);
     for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LabelRow(k), kStartColumn, state.runnerLabels[k - 1]);
@@ -149,6 +166,7 @@ void RunRace(Game& game) {
     while (!RaceStep(game.door, game.state, race)) {
     }
     if (!race.result.Placed(game.state.chosenHorse)) DrawCallersHorse(game.door, game.state, race);
+    game.state.lastColumns = race.position;
     SettleBet(game, race.result);
 }
 
@@ -177,10 +195,10 @@ void SettleBet(Game& game, const RaceResult& result) {
     bool won = BetWon(state, result);
     if (won) {
         PayOut(state, state.betAmount, state.odds[state.chosenHorse - 1], state.betKind);
-        ++record.wins;
+        CountOne(record.wins);
     } else {
         state.workingCash = ClampCash(int64_t{state.workingCash} - state.betAmount);
-        ++record.losses;
+        CountOne(record.losses);
     }
     record.cash = state.workingCash;
     SetColour(door, 10, 0);

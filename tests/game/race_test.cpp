@@ -163,6 +163,34 @@ TEST_F(RaceTest, PlacedCallersHorseIsNotRedrawnAndTheWinIsPaid) {
     EXPECT_EQ(game.ledger.current.wins, 1);
 }
 
+// The planned race leaves horse 6 at column 38, left of the stretch that is
+// blanked before a race, and horse 3 on the start.
+TEST_F(RaceTest, NextRaceLeavesNoOldMarkBesideAHorseTheLastRaceLeftShort) {
+    Bet(5, BetKind::Show);
+    {
+        Conversation first(platform);
+        first.Send("\r");
+        platform.SetRandomDraws(PlannedRace());
+        PrepareTrack(door, game.state);
+        first.Begin();
+        RunRace(game);
+    }
+    ASSERT_EQ(Cells(door, LaneRow(6), 38, 1), "@");
+    PrepareTrack(door, game.state);
+    EXPECT_EQ(Cells(door, LaneRow(6), 38, 1), " ");
+    EXPECT_EQ(Attr(door, LaneRow(6), 38), 0x17) << "lane colour";
+    for (int k = 1; k <= 6; ++k) {
+        std::string lane = door.video.RowText(LaneRow(k)).substr(6);  // from column 7
+        EXPECT_EQ(lane.find('@'), std::string::npos) << "old mark on lane " << k;
+    }
+    Conversation again(platform);
+    again.Send("\r");
+    platform.SetRandomDraws(PlannedRace());
+    again.Begin();
+    RunRace(game);
+    for (int k = 1; k <= 6; ++k) EXPECT_LE(HorsesOnLane(k), 1) << "lane " << k;
+}
+
 TEST_F(RaceTest, TrackIsClearedAndLabelledBeforeEachRace) {
     game.state.runnerLabels[2] = "Honkey Tonk Women 3:1";
     SetColour(door, 15, 4);
@@ -291,6 +319,20 @@ TEST_F(SettleBetTest, LostStakeOf99WithCash50LeavesMinus49WithNoLeadingBlank) {
     EXPECT_EQ(game.state.workingCash, -49);
     EXPECT_EQ(game.ledger.current.cash, -49);
     EXPECT_EQ(game.ledger.current.losses, 1);
+}
+
+TEST_F(SettleBetTest, WinAndLossCountsStopAtTheirLargestInsteadOfTurningNegative) {
+    game.ledger.current.wins = INT16_MAX;
+    game.ledger.current.losses = INT16_MAX;
+    for (int horse : {1, 6}) {
+        Bet(horse, BetKind::Win);
+        Conversation caller(platform);
+        caller.Send("\r");
+        caller.Begin();
+        SettleBet(game, RaceResult{1, 2, 3});
+    }
+    EXPECT_EQ(game.ledger.current.wins, INT16_MAX);
+    EXPECT_EQ(game.ledger.current.losses, INT16_MAX);
 }
 
 TEST_F(SettleBetTest, ShorterCashFigureLeavesNoStaleDigitInTheHeader) {
