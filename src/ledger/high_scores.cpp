@@ -59,7 +59,7 @@ void ShowScoreRow(Door& door, int row, const PlayerRecord& record) {
     const std::string wins = NumberText(record.wins);
     const std::string losses = NumberText(record.losses);
     MoveCursor(door, row, 4);
-    PrintText(door, FixedField(record.name, kPlayerNameBytes));
+    PrintText(door, ShownName(record.name));
     MoveCursor(door, row, wins.size() == 1 ? 39 : 38);  // units line up under the heading
     PrintText(door, wins);
     MoveCursor(door, row, losses.size() == 1 ? 53 : 52);

@@ -124,6 +124,15 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+std::string ShownName(const std::string& name) {
+    std::string shown = FixedField(name, kPlayerNameBytes);
+    for (char& c : shown) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return shown;
+}
+
 std::string PlayerMatchKey(const std::string& callerName) {
     return std::string(TrimBlanks(std::string_view(callerName).substr(0, kPlayerNameBytes)));
 }
@@ -232,7 +241,7 @@ void ShowStatsBox(Door& door, const PlayerRecord& record) {
     DrawFrame(door, 26, 9, 53, 14, static_cast<int>(FrameStyle::DoubleTop), false);
     const std::string lines[] = {
         "\xB5 Stats \xC6",
-        FixedField(record.name, kPlayerNameBytes),
+        ShownName(record.name),
         "Wins: " + NumberText(record.wins) + "   Losses: " + NumberText(record.losses),
         "Cash: " + SignedNumberText(record.cash),
         "Races left today " + NumberText(record.racesLeft),

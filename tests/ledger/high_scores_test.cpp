@@ -113,6 +113,15 @@ TEST(HighScores, NumberColumnsLineUpTheirUnits) {
     EXPECT_EQ(b.ListedName(10), FixedField("Broke", 25));
 }
 
+TEST(HighScores, ControlBytesInAPlayersNameAreListedAsBlanks) {
+    Board b;
+    b.Run({Player("Eve\x1B]2;x\x07\x0C", 10)}, kTakeIt + kEnter);
+    EXPECT_EQ(b.platform.sent.find("\x1B]"), std::string::npos);
+    EXPECT_EQ(b.platform.sent.find('\x0C'), std::string::npos);
+    EXPECT_EQ(b.ListedName(8), FixedField("Eve ]2;x", 25));
+    EXPECT_EQ(b.At(8, 64, 3), " 10") << "the row keeps its columns";
+}
+
 TEST(HighScores, TornLastRecordIsNotListed) {
     Board b;
     b.Run({Player("Ann", 10), Player("Bea", 5)}, kTakeIt + kEnter,

@@ -241,6 +241,19 @@ TEST(SignInPlayer, StatsBoxShowsTheRecordInWhiteOnBlue) {
     EXPECT_EQ(s.Colour(13, 45), 0x1F);
 }
 
+TEST(SignInPlayer, ControlBytesInAStoredNameNeverReachTheTerminal) {
+    SignIn s;
+    const std::string name = std::string("Jo\x1B]2;x\a") + '\0' + "Ann";  // a terminal title command
+    WriteBytes(s.ledger.path, PlayerFileBytes({Player(name, 80)}));
+    s.door.settings.texts.callerName = name;
+    ASSERT_TRUE(s.Run());
+    EXPECT_EQ(s.ledger.current.recordNumber, 1) << "still found by the name as stored";
+    EXPECT_EQ(s.platform.sent.find("\x1B]"), std::string::npos);
+    EXPECT_EQ(s.platform.sent.find('\a'), std::string::npos);
+    EXPECT_EQ(s.At(10, 28, 25), FixedField("Jo ]2;x  Ann", 25));
+    EXPECT_EQ(ShownName(std::string("\x7F\x01\xB0", 3)), FixedField("  \xB0", 25)) << "cp437 glyphs stay";
+}
+
 TEST(SignInPlayer, NewPlayersCashHasTwoBlanksAfterTheColon) {
     SignIn s;
     ASSERT_TRUE(s.Run());
