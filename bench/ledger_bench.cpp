@@ -20,14 +20,23 @@ namespace {
 
 std::string PlayerName(int64_t index) { return "Player Number " + std::to_string(index); }
 
+// The run's player files, removed when the run ends (the largest is 51 MB).
+struct BenchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "gw-ledger-bench";
+    BenchFolder() { std::filesystem::create_directories(path); }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 // One user.lst per size, written once for the whole run.
 const std::string& PlayerFileOf(int64_t players) {
+    static const BenchFolder folder;
     static std::map<int64_t, std::string> files;
     auto found = files.find(players);
     if (found != files.end()) return found->second;
-    const auto folder = std::filesystem::temp_directory_path() / "gw-ledger-bench";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / ("user-" + std::to_string(players) + ".lst")).string();
+    const std::string path = (folder.path / ("user-" + std::to_string(players) + ".lst")).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     uint32_t spread = 12345;
     for (int64_t i = 0; i < players; ++i) {

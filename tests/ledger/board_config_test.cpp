@@ -40,9 +40,9 @@ TEST(BoardConfig, WellFormedFilesReadEveryField) {
     for (const GoodFile& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
-        WriteBytes(folder.File("board.cfg"), c.bytes);
+        WriteBytes(FileIn(folder, "board.cfg"), c.bytes);
         TestPlatform platform;
-        BoardConfig config = ReadBoardConfig(platform, folder.File("board.cfg"));
+        BoardConfig config = ReadBoardConfig(platform, FileIn(folder, "board.cfg"));
         EXPECT_EQ(config.bbsName, c.bbsName);
         EXPECT_EQ(config.sysopName, c.sysopName);
         EXPECT_EQ(config.racesPerDay, c.racesPerDay);
@@ -54,9 +54,9 @@ TEST(BoardConfig, WellFormedFilesReadEveryField) {
 
 TEST(BoardConfig, OverlongBoardNameIsCutInsteadOfGrowingWithoutBound) {
     ScratchFolder folder;
-    WriteBytes(folder.File("board.cfg"), std::string(100000, 'N') + "\r\nS\r\n5 0 2 0\r\n");
+    WriteBytes(FileIn(folder, "board.cfg"), std::string(100000, 'N') + "\r\nS\r\n5 0 2 0\r\n");
     TestPlatform platform;
-    BoardConfig config = ReadBoardConfig(platform, folder.File("board.cfg"));
+    BoardConfig config = ReadBoardConfig(platform, FileIn(folder, "board.cfg"));
     EXPECT_EQ(config.bbsName, std::string(255, 'N'));
     EXPECT_EQ(config.sysopName, "S");
     EXPECT_EQ(config.racesPerDay, 5);
@@ -86,7 +86,7 @@ TEST(BoardConfig, BrokenFilesStopWithOneLineNamingTheFileAndTheFault) {
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder folder;
-        const std::string path = folder.File("board.cfg");
+        const std::string path = FileIn(folder, "board.cfg");
         if (c.bytes != "<missing>") WriteBytes(path, c.bytes);
         TestPlatform platform;
         try {
@@ -104,7 +104,7 @@ TEST(BoardConfig, BrokenFilesStopWithOneLineNamingTheFileAndTheFault) {
 
 TEST(BoardConfig, BadNumberIsQuotedWithoutControlBytesAndCut) {
     ScratchFolder folder;
-    const std::string path = folder.File("board.cfg");
+    const std::string path = FileIn(folder, "board.cfg");
     WriteBytes(path, "B\r\nS\r\n\x1B[2J" + std::string(40, 'x') + " 0 0 0\r\n");
     TestPlatform platform;
     try {

@@ -1,13 +1,12 @@
 #pragma once
-// Scratch folders, player files built from records, and a door on the test
-// platform for the ledger's screens.
+// Player files built from records, and a door on the test platform for the
+// ledger's screens.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,28 +15,12 @@
 #include "ledger/player_file.h"
 #include "platform/double/test_platform.h"
 #include "support/door_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace gw::testing {
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("gw-ledger-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// The full path of a file in the scratch folder.
+inline std::string FileIn(const ScratchFolder& folder, const std::string& name) { return folder.Path() + "/" + name; }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -91,7 +74,7 @@ struct LedgerDoor {
     explicit LedgerDoor(int graphicsMode = 1) {
         PrepareDoor(door, platform, graphicsMode);
         platform.SetMaxWaitTicks(100'000);
-        ledger.path = folder.File("user.lst");
+        ledger.path = FileIn(folder, "user.lst");
         config.bbsName = "Gallop BBS";
         config.racesPerDay = 5;
         door.settings.texts.callerName = "John Smith";

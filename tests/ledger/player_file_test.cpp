@@ -168,7 +168,7 @@ TEST(SignInPlayer, CapitalisedNameFromTheDropFileMatchesTheStoredProperCasedName
         doorSys += line == 1 ? "COM1:" : line == 10 ? "JOHN O'BRIEN-SMITH" : line == 20 ? "GR" : "0";
         doorSys += "\r\n";
     }
-    const std::string dropPath = s.folder.File("DOOR.SYS");
+    const std::string dropPath = FileIn(s.folder, "DOOR.SYS");
     WriteBytes(dropPath, doorSys);
     s.door.settings.texts.callerName = ReadDropFile(s.platform, dropPath).userName;
     ASSERT_TRUE(s.Run());

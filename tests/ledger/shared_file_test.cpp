@@ -22,7 +22,7 @@ using testing::WriteBytes;
 
 TEST(SharedPlayerFile, NewPlayersSigningInAtOnceEachGetTheirOwnRecord) {
     ScratchFolder folder;
-    const std::string path = folder.File("user.lst");
+    const std::string path = FileIn(folder, "user.lst");
     WriteBytes(path, PlayerFileBytes({Player("Old Timer", 500)}));
     constexpr int kLines = 16;
     constexpr int kRounds = 5;
@@ -60,7 +60,7 @@ TEST(SharedPlayerFile, NewPlayersSigningInAtOnceEachGetTheirOwnRecord) {
 
 TEST(SharedPlayerFile, SavesFromManyLinesNeverTearOrMoveAnotherRecord) {
     ScratchFolder folder;
-    const std::string path = folder.File("user.lst");
+    const std::string path = FileIn(folder, "user.lst");
     constexpr int kLines = 8;
     std::vector<PlayerRecord> start;
     for (int i = 0; i < kLines; ++i) start.push_back(Player("Player " + std::to_string(i), 100));
@@ -91,7 +91,7 @@ TEST(SharedPlayerFile, SavesFromManyLinesNeverTearOrMoveAnotherRecord) {
 
 TEST(RecordFile, ExclusiveLockWaitsForAReaderToLetGo) {
     ScratchFolder folder;
-    const std::string path = folder.File("user.lst");
+    const std::string path = FileIn(folder, "user.lst");
     std::string reason;
     RecordFile reader;
     ASSERT_TRUE(reader.Open(path, reason)) << reason;
@@ -115,7 +115,7 @@ TEST(RecordFile, ExclusiveLockWaitsForAReaderToLetGo) {
 
 TEST(RecordFile, ReadsStopAtTheEndAndWritesLandWhereAsked) {
     ScratchFolder folder;
-    const std::string path = folder.File("records");
+    const std::string path = FileIn(folder, "records");
     std::string reason;
     RecordFile file;
     ASSERT_TRUE(file.Open(path, reason)) << reason;  // created empty
@@ -137,7 +137,7 @@ TEST(RecordFile, OpeningAFolderFailsWithTheSystemsReason) {
     ScratchFolder folder;
     std::string reason;
     RecordFile file;
-    EXPECT_FALSE(file.Open(folder.Path().string(), reason));
+    EXPECT_FALSE(file.Open(folder.Path(), reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(file.IsOpen());
 }
