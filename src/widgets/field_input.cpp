@@ -13,6 +13,7 @@ namespace {
 constexpr int kWidestField = 80;
 
 constexpr char kBackspace = '\b';
+constexpr char kDelete = '\x7F';
 constexpr char kEnter = '\r';
 constexpr char kEscape = '\x1B';
 
@@ -24,7 +25,9 @@ FieldKey Classify(char c) {
     switch (c) {
         case kEnter: return FieldKey::Finish;
         case kEscape: return FieldKey::EraseAll;
-        case kBackspace: return FieldKey::EraseOne;
+        // Many terminals send DEL for their Backspace key; echoed, it would show
+        // locally as a glyph that the caller's terminal does not print.
+        case kBackspace: case kDelete: return FieldKey::EraseOne;
         default: break;
     }
     // A local extended key starts with NUL, which falls here too.
