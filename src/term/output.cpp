@@ -107,11 +107,12 @@ void ClearScreen(Door& door) {
     DrawStatusBar(door);
 }
 
-// A text too long to centre gets no forward move at all rather than a negative one.
+// A text too long to centre gets no forward move at all rather than a negative
+// one, and AVATAR column 1, where the local screen puts it, rather than 0 or less.
 std::string CentredText(Door& door, const std::string& text) {
     const int p = (kScreenColumns - static_cast<int>(text.size())) / 2;
     switch (EncodingOf(door)) {
-        case Encoding::Avatar: return AvatarGoTo(door.screen.CursorRow(), std::max(p, 0)) + text;
+        case Encoding::Avatar: return AvatarGoTo(door.screen.CursorRow(), std::max(p, 1)) + text;
         case Encoding::Ansi: return (p >= 1 ? "\x1B[" + NumberText(p - 1) + "C" : std::string()) + text;
         case Encoding::Ascii: break;
     }

@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"ANSI 79 bytes: no move rather than a minus sign", kAnsi, 79, "", 0},
         CentreCase{"ANSI longer than the screen: no move", kAnsi, 100, "", 0},
         CentreCase{"ASCII longer than the screen: no blanks", kAscii, 100, "\r", 0},
-        CentreCase{"AVATAR longer than the screen: column 0", kAvatar, 100, Bytes({22, 8, 5, 0}), 0}));
+        CentreCase{"AVATAR 80 bytes: column 1, not 0", kAvatar, 80, Bytes({22, 8, 5, 1}), 1},
+        CentreCase{"AVATAR longer than the screen: column 1, not below", kAvatar, 100, Bytes({22, 8, 5, 1}), 0}));
 
 TEST(Output, PrintTextSendsTheWholeTextThenShowsItAndPlacesTheCursorOnce) {
     OutputDoor out(kAnsi);
