@@ -7,8 +7,6 @@ namespace gw {
 
 struct Door;
 
-// "Press <ENTER> to continue" at (row, column), ENTER in light blue, then
-// WaitForEnter. The colour stays light grey on black.
 // Cursor to (row, column), then the text.
 void PrintAt(Door& door, int row, int column, const std::string& text);
 // The text centred on the row.
@@ -16,6 +14,8 @@ void PrintCentred(Door& door, int row, const std::string& text);
 // Blanks the middle of the two message rows, where notices and results go.
 void BlankMessageRows(Door& door);
 
+// "Press <ENTER> to continue" at (row, column), ENTER in light blue, then
+// WaitForEnter. The colour stays light grey on black.
 void PressEnterPrompt(Door& door, int row, int column);
 // Reads keys, echoing nothing, until Enter.
 void WaitForEnter(Door& door);
