@@ -29,6 +29,7 @@ bench: all
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGW_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
+	@fuzz/run build-fuzz
 
 clean:
 	rm -rf $(BUILD) build-fuzz
