@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "door/drop_file.h"
 #include "ledger/ledger_fixture.h"
@@ -353,6 +357,67 @@ TEST(SignInPlayer, UnopenablePlayerFileStopsWithALineNamingItAndTheReason) {
     EXPECT_NE(s.ended.exitCode, 0);
     EXPECT_EQ(s.ended.errorLine.rfind(s.ledger.path + ": cannot open the file: ", 0), 0u) << s.ended.errorLine;
     EXPECT_GT(s.ended.errorLine.size(), (s.ledger.path + ": cannot open the file: ").size());
+}
+
+// Holds files of this process to `bytes` while it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the tests
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST(SignInPlayer, NewPlayerThatCannotBeWrittenStopsTheCallAndTheNextTakesTheTornPlace) {
+    const std::string before = PlayerFileBytes({Player("Ann", 5), Player("Bea", 6)});
+    SignIn full;
+    WriteBytes(full.ledger.path, before);
+    {
+        FileSizeLimit limit(before.size() + 30);  // room for more than half of one more record
+        EXPECT_FALSE(full.Run());
+    }
+    EXPECT_NE(full.ended.exitCode, 0);
+    EXPECT_EQ(full.ended.errorLine.rfind(full.ledger.path + ": cannot write record 3: ", 0), 0u)
+        << full.ended.errorLine;
+    const std::string torn = ReadBytes(full.ledger.path);
+    ASSERT_LT(torn.size(), before.size() + 51) << "no whole record was written";
+    EXPECT_EQ(torn.substr(0, before.size()), before);
+    full.ledger.file.Close();  // the stopped program's lock goes with it
+
+    SignIn next;
+    next.ledger.path = full.ledger.path;
+    next.door.settings.texts.callerName = "Cal Next";
+    ASSERT_TRUE(next.Run());
+    const auto players = ReadPlayers(next.ledger.path);
+    ASSERT_EQ(ReadBytes(next.ledger.path).size(), before.size() + 51);
+    EXPECT_EQ(ReadBytes(next.ledger.path).substr(0, before.size()), before);
+    EXPECT_EQ(TrimBlanks(players[2].name), "Cal Next");
+    EXPECT_EQ(players[2].recordNumber, 3);
+}
+
+TEST(SignInPlayer, ReadOnlyPlayerFileStopsWithTheReasonAndIsLeftAsItWas) {
+    SignIn s;
+    const std::string before = PlayerFileBytes({Player("John Smith", 40)});
+    WriteBytes(s.ledger.path, before);
+    std::filesystem::permissions(s.ledger.path, std::filesystem::perms::owner_read);
+    if (std::ofstream(s.ledger.path, std::ios::app)) GTEST_SKIP() << "this user may write any file";
+    ASSERT_FALSE(s.Run());
+    EXPECT_NE(s.ended.exitCode, 0);
+    EXPECT_EQ(s.ended.errorLine.rfind(s.ledger.path + ": cannot open the file: ", 0), 0u) << s.ended.errorLine;
+    EXPECT_EQ(ReadBytes(s.ledger.path), before);
 }
 
 }  // namespace
