@@ -26,9 +26,10 @@ play: all
 bench: all
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-fuzz: deps
+fuzz:
+	@scripts/ensure-deps clang
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGW_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	@fuzz/run build-fuzz
 
 clean:
