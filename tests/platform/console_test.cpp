@@ -132,17 +132,20 @@ TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
     EXPECT_EQ(child.report, "alt -45|2:72|27|8|alt 130|13|empty");
 }
 
-TEST_F(ConsoleOnPty, ACrashRestoresTheTerminal) {
-    ChildResult child = RunInChild(Terminal(), [&] {
-        PosixPlatform platform;
-        platform.AttachConsole();
-        platform.PresentScreen(Filled('x', 0x1E), 3, 3);
-        std::abort();
-        return std::string();
-    });
-    EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGABRT);
-    EXPECT_GT(shown.rfind(kLeaveScreen), shown.rfind("xxxx"));
-    EXPECT_TRUE(Cooked());
+TEST_F(ConsoleOnPty, ASignalThatEndsTheProgramRestoresTheTerminal) {
+    // A crash, an abort, a file-size limit, a stray user signal.
+    for (int signal : {SIGSEGV, SIGABRT, SIGXFSZ, SIGUSR1}) {
+        ChildResult child = RunInChild(Terminal(), [&] {
+            PosixPlatform platform;
+            platform.AttachConsole();
+            platform.PresentScreen(Filled('x', 0x1E), 3, 3);
+            std::raise(signal);
+            return std::string("survived");
+        });
+        EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == signal) << signal;
+        EXPECT_GT(shown.rfind(kLeaveScreen), shown.rfind("xxxx")) << signal;
+        EXPECT_TRUE(Cooked()) << signal;
+    }
 }
 
 TEST_F(ConsoleOnPty, AFatalErrorRestoresTheTerminalThenExitsWithOne) {
@@ -222,6 +225,35 @@ TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepai
     EXPECT_NE(shown.find("\x1b[2J", back), std::string::npos) << "the whole screen is repainted";
     EXPECT_NE(shown.find("Type EXIT to return to door", back), std::string::npos);
     std::remove(mark.c_str());
+    std::remove(script.c_str());
+    rmdir(folder);
+}
+
+// A shell that leaves its terminal changed: echo and line editing off, a smaller window.
+TEST_F(ConsoleOnPty, AfterTheShellTheWindowIsMeasuredAgainAndTheEndRestoresTheModeFromBefore) {
+    char folder[] = "/tmp/gw-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string script = std::string(folder) + "/shell";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nstty -echo -icanon rows 20 cols 70\n";
+    }
+    chmod(script.c_str(), 0755);
+    ChildResult child = RunInChild(Terminal(), [&] {
+        setenv("SHELL", script.c_str(), 1);
+        PosixPlatform platform;
+        platform.AttachConsole();
+        platform.PresentScreen(Filled('o', 0x07), 0, 0);
+        platform.RunCommandInterpreter();
+        platform.EndProgram(0);
+        return std::string();
+    });
+    EXPECT_TRUE(ExitedWith(child, 0));
+    size_t back = shown.rfind(kEnterScreen);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_NE(shown.find("\x1b[20;1H\x1b[0;7m Terminal 70x20 is smaller than 80x25", back), std::string::npos)
+        << "the window the shell left is the one drawn on";
+    EXPECT_TRUE(Cooked()) << "the terminal is left as it was before the door, not as the shell left it";
     std::remove(script.c_str());
     rmdir(folder);
 }

@@ -145,23 +145,26 @@ void PosixPlatform::CloseLink() {
 
 void PosixPlatform::AttachConsole() {
     if (lineOnStdio_ || !console_.Start()) return;
+    MeasureConsole();
+    Repaint();
+}
+
+void PosixPlatform::MeasureConsole() {
     int rows = 0;
     int columns = 0;
     console_.Size(rows, columns);
     renderer_.Resize(rows, columns);
-    Repaint();
 }
 
+// A picture the terminal took only part of is drawn whole the next time.
 void PosixPlatform::Repaint() {
-    if (console_.Active()) console_.Write(renderer_.Render(cells_, cursorRow_, cursorColumn_));
+    if (!console_.Drawable()) return;
+    if (!console_.Write(renderer_.Render(cells_, cursorRow_, cursorColumn_))) renderer_.Invalidate();
 }
 
 void PosixPlatform::FollowResize() {
     if (!signals::TakeResize() || !console_.Active()) return;
-    int rows = 0;
-    int columns = 0;
-    console_.Size(rows, columns);
-    renderer_.Resize(rows, columns);
+    MeasureConsole();
     Repaint();
 }
 
@@ -206,8 +209,9 @@ void PosixPlatform::RunCommandInterpreter() {
     console_.Resume();
     keys_.clear();
     decoder_ = KeyDecoder();
-    renderer_.Invalidate();
-    FollowResize();
+    // A resize during the shell signals the shell's process group, not always the door.
+    signals::TakeResize();
+    MeasureConsole();
     Repaint();
 }
 

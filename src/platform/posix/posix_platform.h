@@ -60,6 +60,7 @@ private:
 
     void PumpKeys();
     void DecodeKeys(bool final);
+    void MeasureConsole();
     void Repaint();
     void FollowResize();
     void PrintShellBanner();

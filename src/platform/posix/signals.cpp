@@ -13,8 +13,12 @@ volatile sig_atomic_t hangUp = 0;
 volatile sig_atomic_t resized = 0;
 bool installed = false;
 
-// Signals that end the process at once: the terminal is restored, then the signal does its work.
-constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGINT};
+// Signals that end the process at once (crashes, limits, stray requests): the terminal is
+// restored, then the signal does its work.
+constexpr std::array<int, 16> kFatalSignals = {
+    SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGQUIT, SIGINT, SIGTRAP,
+    SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+};
 
 // A crash from a stack overflow needs a stack of its own to run the handler on.
 alignas(16) char alternateStack[64 * 1024];

@@ -27,6 +27,7 @@ bool Console::Start() {
     if (!terminal_state::Save(terminal_state::Slot::Console, kInput)) return false;
     active_ = true;
     gone_ = false;
+    outputGone_ = false;
     Enter();
     return true;
 }
@@ -49,30 +50,35 @@ void Console::Stop() {
     active_ = false;
 }
 
+// The mode saved at the start stays the one given back at the end, whatever the shell leaves.
 void Console::Suspend() {
     if (!active_) return;
     Leave();
-    terminal_state::Restore(terminal_state::Slot::Console);
+    terminal_state::Reapply(terminal_state::Slot::Console);
 }
 
 void Console::Resume() {
-    if (!active_) return;
-    terminal_state::Save(terminal_state::Slot::Console, kInput);
-    Enter();
+    if (active_) Enter();
 }
 
-void Console::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
+bool Console::Write(std::string_view bytes) {
+    while (!outputGone_ && !bytes.empty()) {
         ssize_t n = write(kOutput, bytes.data(), bytes.size());
-        // A terminal that hung up mid-write is left behind; the call ends anyway.
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        // A write broken off by a hang-up, or held up for a second, is given up.
         if (n < 0 && errno == EINTR && !signals::HangUpSignalled()) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd ready{kOutput, POLLOUT, 0};
             if (poll(&ready, 1, 1000) > 0) continue;
         }
-        if (n <= 0) return;  // the terminal is gone; the door carries on without it
-        bytes.remove_prefix(static_cast<size_t>(n));
+        // Any other failure: the terminal has hung up; the door carries on without it.
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) outputGone_ = true;
+        return false;
     }
+    return bytes.empty();
 }
 
 void Console::Size(int& rows, int& columns) const {

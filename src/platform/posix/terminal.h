@@ -20,7 +20,9 @@ public:
     void Suspend();
     void Resume();
 
-    void Write(std::string_view bytes);
+    // False when the terminal took only part of the bytes (none once it has hung up).
+    bool Write(std::string_view bytes);
+    bool Drawable() const { return active_ && !outputGone_; }
     // Rows and columns; 0 when the terminal does not say.
     void Size(int& rows, int& columns) const;
 
@@ -36,7 +38,8 @@ private:
     void Leave();
 
     bool active_ = false;
-    bool gone_ = false;  // the terminal hung up: no more keys
+    bool gone_ = false;        // the terminal hung up: no more keys
+    bool outputGone_ = false;  // writes to it fail: nothing more is drawn
 };
 
 }  // namespace gw

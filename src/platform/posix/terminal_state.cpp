@@ -66,6 +66,11 @@ void Restore(Slot slot) {
     tcsetattr(record.fd, TCSANOW, &record.mode);
 }
 
+void Reapply(Slot slot) {
+    const SavedMode& record = Record(slot);
+    if (record.held) tcsetattr(record.fd, TCSANOW, &record.mode);
+}
+
 bool MakeRaw(int fd) {
     termios mode{};
     if (tcgetattr(fd, &mode) != 0) return false;

@@ -12,6 +12,8 @@ enum class Slot { Console, Line, Serial };
 bool Save(Slot slot, int fd, bool keepLineUp = false);
 // Puts back the mode saved in the slot and forgets it.
 void Restore(Slot slot);
+// Puts back the mode saved in the slot for a while; it stays the one restored at the end.
+void Reapply(Slot slot);
 // Raw mode: no echo, no line editing, no signals, no CR/LF translation, 8 bits clean.
 bool MakeRaw(int fd);
 
