@@ -1,9 +1,11 @@
 // Starts the built program as a board does for a caller on its own line: a
-// DOOR.SYS naming COM1, a board.cfg asking for the board's driver, and a
-// socket as standard input and output.
+// DOOR.SYS naming COM1, a board.cfg asking for the board's driver, and the
+// line as standard input and output — a socket, a pair of pipes or a
+// pseudo-terminal, as boards hand it over.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,34 +37,77 @@ std::string DoorSys(const std::string& minutes) {
 // Link mode 0: the board's own driver, so the line is standard input/output.
 const char kBoardCfg[] = "Test Board\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n";
 
-class DoorOnSocket {
+enum class LineKind { Socket, Pipes, Terminal };
+
+std::string KindName(const ::testing::TestParamInfo<LineKind>& info) {
+    switch (info.param) {
+    case LineKind::Socket: return "Socket";
+    case LineKind::Pipes: return "Pipes";
+    case LineKind::Terminal: return "Terminal";
+    }
+    return "Unknown";
+}
+
+// The door's ends of the line (its standard input and output) and the caller's.
+struct LineEnds {
+    int doorIn = -1;
+    int doorOut = -1;
+    int callerWrites = -1;
+    int callerReads = -1;
+};
+
+bool MakeLine(LineKind kind, LineEnds& ends) {
+    int a[2];
+    int b[2];
+    switch (kind) {
+    case LineKind::Socket:
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, a) != 0) return false;
+        ends = {a[1], a[1], a[0], a[0]};
+        return true;
+    case LineKind::Pipes:
+        if (pipe(a) != 0 || pipe(b) != 0) return false;
+        ends = {a[0], b[1], a[1], b[0]};
+        return true;
+    case LineKind::Terminal:
+        if (openpty(&a[0], &a[1], nullptr, nullptr, nullptr) != 0) return false;
+        ends = {a[1], a[1], a[0], a[0]};
+        return true;
+    }
+    return false;
+}
+
+void CloseOnce(int& fd, int& alias) {
+    if (fd >= 0) close(fd);
+    if (alias == fd) alias = -1;
+    fd = -1;
+}
+
+class DoorOnLine {
 public:
-    explicit DoorOnSocket(const std::string& minutes) {
+    DoorOnLine(LineKind kind, const std::string& minutes) {
         folder_.Write("DOOR.SYS", DoorSys(minutes));
         folder_.Write("board.cfg", kBoardCfg);
-        int line[2];
         int error[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0 || pipe(error) != 0) return;
+        if (!MakeLine(kind, ends_) || pipe(error) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(folder_.Path().c_str()) != 0) _exit(126);
-            dup2(line[1], 0);
-            dup2(line[1], 1);
+            dup2(ends_.doorIn, 0);
+            dup2(ends_.doorOut, 1);
             dup2(error[1], 2);
-            close(line[0]);
-            close(line[1]);
-            close(error[0]);
-            close(error[1]);
+            for (int fd : {ends_.doorIn, ends_.doorOut, ends_.callerWrites, ends_.callerReads, error[0], error[1]}) {
+                if (fd > 2) close(fd);
+            }
             execl(GW_PROGRAM, GW_PROGRAM, "DOOR.SYS", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(line[1]);
+        CloseOnce(ends_.doorIn, ends_.doorOut);
+        CloseOnce(ends_.doorOut, ends_.doorIn);
         close(error[1]);
-        caller_ = line[0];
         error_ = error[0];
         fcntl(error_, F_SETFL, O_NONBLOCK);
     }
-    ~DoorOnSocket() {
+    ~DoorOnLine() {
         HangUp();
         if (error_ >= 0) close(error_);
         if (pid_ > 0 && !status_) {
@@ -69,26 +116,25 @@ public:
         }
     }
 
-    // What the caller receives until `done` holds or the line ends, at most `seconds`.
-    std::string Receive(double seconds, bool (*done)(const std::string&) = nullptr) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        char chunk[4096];
-        while (Clock::now() < end && !(done && done(received_))) {
-            pollfd ready{caller_, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) continue;
-            ssize_t n = read(caller_, chunk, sizeof chunk);
-            if (n <= 0) {
-                lineEnded_ = true;
-                break;
-            }
-            received_.append(chunk, static_cast<size_t>(n));
-        }
+    // What the caller receives until `done` holds for what came since the last
+    // call, or the line ends, at most `seconds`; true when `done` held.
+    bool ReceiveUntil(const std::string& expected, double seconds) {
+        fresh_.clear();
+        return ReadUntil(seconds, [&] { return fresh_.find(expected) != std::string::npos; });
+    }
+
+    std::string Receive(double seconds) {
+        ReadUntil(seconds, [] { return false; });
         return received_;
     }
 
+    void Type(const std::string& keys) {
+        ASSERT_EQ(write(ends_.callerWrites, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
     void HangUp() {
-        if (caller_ >= 0) close(caller_);
-        caller_ = -1;
+        CloseOnce(ends_.callerWrites, ends_.callerReads);
+        CloseOnce(ends_.callerReads, ends_.callerWrites);
     }
 
     // The exit status once the program has ended, waiting at most `seconds`.
@@ -109,45 +155,114 @@ public:
         return text;
     }
 
+    std::string PlayerFile() const {
+        std::ifstream in(folder_.Path() + "/user.lst", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     bool LineEnded() const { return lineEnded_; }
+    const std::string& Received() const { return received_; }
+    const std::string& Fresh() const { return fresh_; }
 
 private:
+    template <typename Done>
+    bool ReadUntil(double seconds, Done done) {
+        auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        char chunk[4096];
+        while (!done()) {
+            if (lineEnded_ || Clock::now() >= end) return false;
+            pollfd ready{ends_.callerReads, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) continue;
+            ssize_t n = read(ends_.callerReads, chunk, sizeof chunk);
+            if (n <= 0) {
+                lineEnded_ = true;  // end of input, or EIO from a terminal whose other side closed
+                continue;
+            }
+            received_.append(chunk, static_cast<size_t>(n));
+            fresh_.append(chunk, static_cast<size_t>(n));
+        }
+        return true;
+    }
+
     gw::testing::ScratchFolder folder_;
+    LineEnds ends_;
     pid_t pid_ = -1;
-    int caller_ = -1;
     int error_ = -1;
     std::string received_;
+    std::string fresh_;  // since the last ReceiveUntil began
     bool lineEnded_ = false;
     std::optional<int> status_;
 };
 
-bool SomethingArrived(const std::string& received) { return !received.empty(); }
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
-TEST(CallerLine, TheCallerHangingUpEndsTheProgramWithExitCodeZero) {
-    DoorOnSocket door("30");
-    std::string startUp = door.Receive(10.0, SomethingArrived);
-    ASSERT_FALSE(startUp.empty()) << "the caller got nothing at start-up";
-    EXPECT_FALSE(door.Ended(0.0).has_value()) << "the program ended before the caller hung up";
-
+// Hangs up and expects the program to end on its own, soon, with exit code 0 and nothing on
+// standard error. The door shows "No Carrier" for 18 ticks (about a second) before it ends.
+void HangUpAndExpectAPromptEnd(DoorOnLine& door) {
     auto hungUp = Clock::now();
     door.HangUp();
     std::optional<int> status = door.Ended(5.0);
-    double seconds = std::chrono::duration<double>(Clock::now() - hungUp).count();
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the caller hung up";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    // The door shows "No Carrier" for 18 ticks (about a second) before it ends.
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(SecondsSince(hungUp), 2.0);
     EXPECT_EQ(door.StandardError(), "");
 }
 
-bool TimeUpShown(const std::string& received) {
-    return received.find("**** Time Limit Exceeded. Call Back Tomorrow ****") != std::string::npos;
+class AnyLine : public ::testing::TestWithParam<LineKind> {};
+
+TEST_P(AnyLine, TheCallerHangingUpEndsTheProgramWithExitCodeZero) {
+    DoorOnLine door(GetParam(), "30");
+    ASSERT_TRUE(door.ReceiveUntil("> to continue", 10.0)) << "the title screen never came";
+    EXPECT_FALSE(door.Ended(0.0).has_value()) << "the program ended before the caller hung up";
+    HangUpAndExpectAPromptEnd(door);
 }
 
+// What the caller waits to see, then types.
+struct Step {
+    const char* waitFor;
+    const char* keys;
+};
+
+// Signs in, makes the races fast, bets 10 on the first horse to win and runs the race.
+// (A menu colours its choices' first letters, so those are not waited for.)
+const Step kToARaceResult[] = {
+    {"> to continue", "\r"},       // title screen
+    {" New Player! ", "\r"},       // sign-in statistics
+    {"uit to BBS", "A"},           // main menu: Adjust Race Speed
+    {"eal slow", "\r"},            // the first choice, Very fast
+    {"uit to BBS", "P"},           // Place your Bet
+    {"aint it Black", "\r"},       // the first horse
+    {"Amount:", "10\r"},           // the stake
+    {"how  (", "\r"},              // Win
+    {"uit to BBS", "B"},           // Bang! they're off!
+};
+
+TEST_P(AnyLine, HangingUpAfterARaceEndsTheCallAtOnceAndLeavesThePlayerFileAsSignedIn) {
+    DoorOnLine door(GetParam(), "30");
+    std::string signedIn;
+    for (const Step& step : kToARaceResult) {
+        ASSERT_TRUE(door.ReceiveUntil(step.waitFor, 15.0))
+            << "never saw " << step.waitFor << " in " << ::testing::PrintToString(door.Fresh());
+        if (signedIn.empty() && door.PlayerFile().size() == 51) signedIn = door.PlayerFile();
+        door.Type(step.keys);
+    }
+    ASSERT_TRUE(door.ReceiveUntil("> to continue", 30.0)) << "the race's result never came";
+    ASSERT_NE(door.Fresh().find("3rd"), std::string::npos) << "no race was run";
+    ASSERT_EQ(signedIn.size(), 51u) << "the new player's record is written at sign-in";
+    HangUpAndExpectAPromptEnd(door);
+    // A lost carrier ends the call without writing the record: the race is not counted.
+    EXPECT_EQ(door.PlayerFile(), signedIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, AnyLine,
+                         ::testing::Values(LineKind::Socket, LineKind::Pipes, LineKind::Terminal), KindName);
+
 TEST(CallerLine, NoMinutesLeftEndsTheCallAtStartWithTheTimeUpText) {
-    DoorOnSocket door("0");
-    std::string received = door.Receive(10.0, TimeUpShown);
-    EXPECT_TRUE(TimeUpShown(received)) << ::testing::PrintToString(received);
+    DoorOnLine door(LineKind::Socket, "0");
+    EXPECT_TRUE(door.ReceiveUntil("**** Time Limit Exceeded. Call Back Tomorrow ****", 10.0))
+        << ::testing::PrintToString(door.Received());
     std::optional<int> status = door.Ended(10.0);
     ASSERT_TRUE(status.has_value()) << "still running after the time was up";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

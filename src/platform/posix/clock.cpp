@@ -66,9 +66,9 @@ int64_t TickClock::MicrosecondsToNextTick() const {
     return next > now ? next - now : 1;
 }
 
-void TickClock::WaitChanges(int changes) const {
+void TickClock::WaitChanges(int64_t changes) const {
     int32_t last = Now();
-    for (int seen = 0; seen < changes;) {
+    for (int64_t seen = 0; seen < changes;) {
         int64_t wait = MicrosecondsToNextTick();
         timespec pause{static_cast<time_t>(wait / kMicro), static_cast<long>(wait % kMicro) * 1000};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -26,7 +26,7 @@ public:
     // Microseconds from now until the counter next changes (at least 1).
     int64_t MicrosecondsToNextTick() const;
     // Sleeps until the counter has changed `changes` times.
-    void WaitChanges(int changes) const;
+    void WaitChanges(int64_t changes) const;
 
 private:
     int64_t Elapsed() const;  // microseconds since midnight of the anchor day

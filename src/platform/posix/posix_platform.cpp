@@ -22,7 +22,8 @@ PosixPlatform::~PosixPlatform() { Shutdown(); }
 
 int32_t PosixPlatform::ReadTickCount() { return clock_.Now(); }
 
-void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(n)); }
+// Widened first: the most negative count has no int magnitude.
+void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<int64_t>(n))); }
 
 void PosixPlatform::ReleaseTimeSlice() {
     FollowResize();
