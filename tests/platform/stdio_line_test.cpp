@@ -161,6 +161,42 @@ TEST(StdioLine, ACallerWhoStopsReadingIsGivenUpInsteadOfWaitedForForever) {
     EXPECT_EQ(child.report, "gave up|lost|0");
 }
 
+// A line whose carrier the test decides, as a modem's DCD would show it.
+class LineWithCarrier : public CallerLine {
+public:
+    LineWithCarrier(int fd, bool carrier) : CallerLine(fd, fd), carrier_(carrier) {}
+    void SetDtr(bool) override {}
+    void Close() override {}
+
+protected:
+    bool CarrierSeen() override { return carrier_; }
+
+private:
+    bool carrier_;
+};
+
+TEST(CallerLineStall, AStalledSendIsWaitedOutWhileTheCarrierShowsTheCallerIsThere) {
+    const size_t size = 4 << 20;
+    for (bool carrier : {true, false}) {
+        SocketLine line;
+        size_t callerGot = 0;
+        // The caller pauses the output (XOFF, a full window) for well past the stall limit.
+        std::thread caller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            char chunk[65536];
+            for (ssize_t n; (n = read(line.caller, chunk, sizeof chunk)) > 0;) callerGot += static_cast<size_t>(n);
+        });
+        LineWithCarrier held(line.fds[1], carrier);
+        held.SetSendStallLimit(100);
+        size_t sent = static_cast<size_t>(held.Send(std::string(size, 'x')));
+        EXPECT_EQ(held.CarrierLost(), !carrier) << "carrier " << carrier;
+        SocketLine::Close(line.fds[1]);
+        caller.join();
+        EXPECT_EQ(sent == size, carrier) << "carrier " << carrier << ", sent " << sent;
+        EXPECT_EQ(callerGot, sent) << "carrier " << carrier;
+    }
+}
+
 TEST(StdioLine, ReceivedBytesPastTheBufferWaitInTheKernelAndNoneIsLost) {
     SocketLine line;
     std::string flood;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/posix/signals.h"
 
@@ -77,16 +76,28 @@ bool CallerLine::CarrierLost() {
     return lost_;
 }
 
+// False once the line is seen gone; a wait that runs out is left to the caller to judge.
 bool CallerLine::WaitWritable(int milliseconds) {
     pollfd line{outputFd_, POLLOUT, 0};
     int n = poll(&line, 1, milliseconds);
     if (n < 0) return errno == EINTR && !signals::HangUpSignalled();
-    if (n == 0 || (line.revents & kHungUp)) return false;
-    return true;
+    return n == 0 || !(line.revents & kHungUp);
+}
+
+// Waits for the line to take more bytes. Stalled past the limit it has gone, unless its
+// carrier shows the caller there, in which case the wait starts again.
+bool CallerLine::AwaitRoom(Clock::time_point& lastProgress) {
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
+    int left = sendStallMilliseconds_ - static_cast<int>(waited.count());
+    if (left <= 0) {
+        if (!CarrierSeen()) return false;
+        lastProgress = Clock::now();
+        left = sendStallMilliseconds_;
+    }
+    return WaitWritable(left);
 }
 
 int CallerLine::Send(const std::string& bytes) {
-    using Clock = std::chrono::steady_clock;
     size_t sent = 0;
     auto lastProgress = Clock::now();
     while (!lost_ && sent < bytes.size()) {
@@ -98,9 +109,7 @@ int CallerLine::Send(const std::string& bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
-        int left = sendStallMilliseconds_ - static_cast<int>(waited.count());
-        if (left <= 0 || !WaitWritable(left)) break;
+        if (!AwaitRoom(lastProgress)) break;
     }
     if (sent < bytes.size()) lost_ = true;  // the rest is dropped: the line has gone
     return static_cast<int>(sent);

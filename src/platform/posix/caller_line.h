@@ -3,6 +3,7 @@
 // non-blocking reads, sends written whole but never waited on forever, and
 // carrier loss as the line shows it (end of input, a hang-up, a failed write).
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +14,7 @@ class CallerLine {
 public:
     // Received bytes held beyond this wait in the kernel.
     static constexpr size_t kReceiveCap = 4096;
-    // A send that makes no progress for this long finds the line gone.
+    // A send that makes no progress for this long finds the line gone, unless its carrier is seen.
     static constexpr int kSendStallMilliseconds = 30000;
 
     CallerLine(const CallerLine&) = delete;
@@ -35,6 +36,9 @@ public:
 
 protected:
     CallerLine(int inputFd, int outputFd);
+    // True while the line shows its caller's carrier (a modem's DCD): a send held up then is
+    // waited out, as the caller may have paused the output (XOFF) and be there still.
+    virtual bool CarrierSeen() { return false; }
     void MarkLost() { lost_ = true; }
     bool Lost() const { return lost_; }
     // Drains what the kernel holds for reading, without keeping it.
@@ -46,6 +50,8 @@ private:
     void Fill();
     ssize_t ReadSome(char* into, size_t count);
     ssize_t WriteSome(const char* bytes, size_t count);
+    using Clock = std::chrono::steady_clock;
+    bool AwaitRoom(Clock::time_point& lastProgress);
     bool WaitWritable(int milliseconds);
 
     bool inputSocket_ = false;

@@ -25,7 +25,7 @@ public:
     bool CarrierLost() override {
         if (CallerLine::CarrierLost()) return true;
         int lines = 0;
-        return ioctl(inputFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR);
+        return ModemLines(lines) && !(lines & TIOCM_CAR);
     }
 
     void SetDtr(bool raised) override {
@@ -46,6 +46,15 @@ public:
         inputFd_ = outputFd_ = -1;
         MarkLost();
     }
+
+protected:
+    bool CarrierSeen() override {
+        int lines = 0;
+        return ModemLines(lines) && (lines & TIOCM_CAR);
+    }
+
+private:
+    bool ModemLines(int& lines) const { return ioctl(inputFd_, TIOCMGET, &lines) == 0; }
 };
 
 // Raw for the call; the speed, data bits, parity and stop bits stay as the board set them.
