@@ -33,14 +33,18 @@ bool Drain(int fd, std::string& into) {
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
-// Runs the program with one argument, standard input empty, and collects both
+// Runs the program with one argument, standard input empty, in `folder` when
+// given and with `device` as GALLOPWINDS_DEVICE when given, and collects both
 // outputs; a program still running after ten seconds is killed.
-Finished RunProgram(const std::string& argument) {
+Finished RunProgram(const std::string& argument, const std::string& folder = "",
+                    const char* device = nullptr) {
     Finished result;
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return result;
     pid_t child = fork();
     if (child == 0) {
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+        if (device != nullptr) setenv("GALLOPWINDS_DEVICE", device, 1);
         int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
         dup2(out[1], 1);
@@ -103,6 +107,38 @@ TEST(ErrorStop, DropFileEndingEarlyIsAFileErrorWithNonZeroExit) {
     EXPECT_NE(run.exitCode, 0);
     EXPECT_EQ(run.standardError, "Drop file " + path + " ends after 2 lines; 20 expected\n");
     EXPECT_EQ(run.standardOutput, "");
+}
+
+struct StopCase {
+    const char* name;
+    const char* boardCfg;  // none when null
+    const char* device;
+    const char* file;      // the line names it
+    const char* reason;    // the system's reason, ending the line
+};
+
+bool OneLineNaming(const std::string& text, const std::string& file, const std::string& reason) {
+    return text.find('\n') == text.size() - 1 && text.find(file) != std::string::npos &&
+           text.size() > reason.size() && text.compare(text.size() - reason.size() - 1, reason.size(), reason) == 0;
+}
+
+TEST(ErrorStop, AMissingBoardCfgOrSerialDeviceIsOneLineOnStandardErrorAndANonZeroExit) {
+    const StopCase cases[] = {
+        {"no board.cfg", nullptr, nullptr, "board.cfg", "No such file or directory"},
+        {"no serial device", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n", "/no/such/ttyS0",
+         "/no/such/ttyS0", "No such file or directory"},
+    };
+    for (const StopCase& c : cases) {
+        gw::testing::ScratchFolder folder;
+        folder.Write("DOOR.SYS", "COM1:\r\n2400\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nAda Lovelace\r\n"
+                                 "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n30\r\nGR\r\n");
+        if (c.boardCfg != nullptr) folder.Write("board.cfg", c.boardCfg);
+        Finished run = RunProgram("DOOR.SYS", folder.Path(), c.device);
+        ASSERT_TRUE(run.exited) << c.name;
+        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_TRUE(OneLineNaming(run.standardError, c.file, c.reason)) << c.name << ": " << run.standardError;
+        EXPECT_EQ(run.standardOutput, "") << c.name << ": nothing reaches the caller";
+    }
 }
 
 }  // namespace
