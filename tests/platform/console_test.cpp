@@ -258,6 +258,35 @@ TEST_F(ConsoleOnPty, AfterTheShellTheWindowIsMeasuredAgainAndTheEndRestoresTheMo
     rmdir(folder);
 }
 
+// A suspend key typed in a shell without job control reaches the door's process group too.
+TEST_F(ConsoleOnPty, ASuspendSignalDuringTheShellDoesNotStopTheDoor) {
+    char folder[] = "/tmp/gw-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string script = std::string(folder) + "/shell";
+    std::string mark = std::string(folder) + "/state";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\ntrap '' TSTP\nkill -TSTP $PPID\nsleep 0.3\n"
+            << "grep '^State' /proc/$PPID/status > " << mark << "\nkill -CONT $PPID\n";
+    }
+    chmod(script.c_str(), 0755);
+    ChildResult child = RunInChild(Terminal(), [&] {
+        setenv("SHELL", script.c_str(), 1);
+        PosixPlatform platform;
+        platform.AttachConsole();
+        platform.RunCommandInterpreter();
+        return std::string("back");
+    });
+    EXPECT_EQ(child.report, "back");
+    std::ifstream state(mark);
+    std::string line((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
+    EXPECT_NE(line.find("State:"), std::string::npos);
+    EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
+    std::remove(mark.c_str());
+    std::remove(script.c_str());
+    rmdir(folder);
+}
+
 TEST(ConsoleAbsent, TheShellDoesNothingWithoutALocalConsole) {
     ChildResult child = RunInChild({}, [] {
         setenv("SHELL", "/bin/false-shell-that-does-not-exist", 1);

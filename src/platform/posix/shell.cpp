@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -10,27 +11,27 @@
 namespace gw {
 namespace {
 
-// The door's own terminal keys must not end the door while the sysop works in the shell.
+// The terminal's interrupt, quit and suspend keys must neither end nor stop the door while the
+// sysop works in the shell (a shell without job control shares the door's process group).
+constexpr std::array<int, 3> kTerminalKeySignals = {SIGINT, SIGQUIT, SIGTSTP};
+
 struct IgnoredWhileShellRuns {
     IgnoredWhileShellRuns() {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &interrupt);
-        sigaction(SIGQUIT, &ignore, &quit);
+        for (size_t i = 0; i < kTerminalKeySignals.size(); ++i) sigaction(kTerminalKeySignals[i], &ignore, &saved[i]);
     }
     ~IgnoredWhileShellRuns() {
-        sigaction(SIGINT, &interrupt, nullptr);
-        sigaction(SIGQUIT, &quit, nullptr);
+        for (size_t i = 0; i < kTerminalKeySignals.size(); ++i) sigaction(kTerminalKeySignals[i], &saved[i], nullptr);
     }
     IgnoredWhileShellRuns(const IgnoredWhileShellRuns&) = delete;
     IgnoredWhileShellRuns& operator=(const IgnoredWhileShellRuns&) = delete;
-    struct sigaction interrupt {};
-    struct sigaction quit {};
+    std::array<struct sigaction, kTerminalKeySignals.size()> saved{};
 };
 
 [[noreturn]] void ExecShell(const std::string& shell) {
-    for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH}) std::signal(signal, SIG_DFL);
     execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
     std::fprintf(stderr, "Cannot start %s: %s\r\n", shell.c_str(), std::strerror(errno));
     _exit(127);
