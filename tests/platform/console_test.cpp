@@ -16,6 +16,7 @@
 #include <string>
 
 #include "descriptors.h"
+#include "support/scratch_folder.h"
 #include "platform/posix/posix_platform.h"
 
 namespace gw {
@@ -45,6 +46,28 @@ size_t Count(const std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
+
+// Where a shell script writes its findings: a file beside it.
+constexpr char kMark[] = "\"$(dirname \"$0\")/mark\"";
+
+// The sysop's shell, a script in a scratch folder, set as $SHELL by the child that runs it.
+class ShellScript {
+public:
+    explicit ShellScript(const std::string& body)
+        : path_(folder_.Write("shell", "#!/bin/sh\n" + body)), mark_(folder_.Path() + "/mark") {
+        chmod(path_.c_str(), 0755);
+    }
+    void UseAsShell() const { setenv("SHELL", path_.c_str(), 1); }
+    std::string Findings() const {
+        std::ifstream in(mark_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    gw::testing::ScratchFolder folder_;
+    std::string path_;
+    std::string mark_;
+};
 
 class ConsoleOnPty : public ::testing::Test {
 protected:
@@ -186,17 +209,9 @@ TEST_F(ConsoleOnPty, AResizeRepaintsAndASmallTerminalSaysSo) {
 }
 
 TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepainted) {
-    char folder[] = "/tmp/gw-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string script = std::string(folder) + "/shell";
-    std::string mark = std::string(folder) + "/ran";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nstty -a > " << mark << "\necho in-the-shell\n";
-    }
-    chmod(script.c_str(), 0755);
+    ShellScript shell(std::string("stty -a > ") + kMark + "\necho in-the-shell\n");
     ChildResult child = RunInChild(Terminal(), [&] {
-        setenv("SHELL", script.c_str(), 1);
+        shell.UseAsShell();
         PosixPlatform platform;
         platform.AttachConsole();
         ScreenMemory cells = Filled(' ', 0x07);
@@ -211,8 +226,7 @@ TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepai
         return std::string();
     });
     EXPECT_TRUE(ExitedWith(child, 0)) << "raw mode again after the shell";
-    std::ifstream ran(mark);
-    std::string stty((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
+    std::string stty = shell.Findings();
     EXPECT_NE(stty.find(" icanon"), std::string::npos) << "the shell got the terminal in its normal mode";
     EXPECT_NE(stty.find(" echo"), std::string::npos);
     size_t left = shown.find(kLeaveScreen);
@@ -224,23 +238,13 @@ TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepai
     EXPECT_LT(said, back);
     EXPECT_NE(shown.find("\x1b[2J", back), std::string::npos) << "the whole screen is repainted";
     EXPECT_NE(shown.find("Type EXIT to return to door", back), std::string::npos);
-    std::remove(mark.c_str());
-    std::remove(script.c_str());
-    rmdir(folder);
 }
 
 // A shell that leaves its terminal changed: echo and line editing off, a smaller window.
 TEST_F(ConsoleOnPty, AfterTheShellTheWindowIsMeasuredAgainAndTheEndRestoresTheModeFromBefore) {
-    char folder[] = "/tmp/gw-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string script = std::string(folder) + "/shell";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\nstty -echo -icanon rows 20 cols 70\n";
-    }
-    chmod(script.c_str(), 0755);
+    ShellScript shell("stty -echo -icanon rows 20 cols 70\n");
     ChildResult child = RunInChild(Terminal(), [&] {
-        setenv("SHELL", script.c_str(), 1);
+        shell.UseAsShell();
         PosixPlatform platform;
         platform.AttachConsole();
         platform.PresentScreen(Filled('o', 0x07), 0, 0);
@@ -254,37 +258,23 @@ TEST_F(ConsoleOnPty, AfterTheShellTheWindowIsMeasuredAgainAndTheEndRestoresTheMo
     EXPECT_NE(shown.find("\x1b[20;1H\x1b[0;7m Terminal 70x20 is smaller than 80x25", back), std::string::npos)
         << "the window the shell left is the one drawn on";
     EXPECT_TRUE(Cooked()) << "the terminal is left as it was before the door, not as the shell left it";
-    std::remove(script.c_str());
-    rmdir(folder);
 }
 
 // A suspend key typed in a shell without job control reaches the door's process group too.
 TEST_F(ConsoleOnPty, ASuspendSignalDuringTheShellDoesNotStopTheDoor) {
-    char folder[] = "/tmp/gw-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string script = std::string(folder) + "/shell";
-    std::string mark = std::string(folder) + "/state";
-    {
-        std::ofstream out(script);
-        out << "#!/bin/sh\ntrap '' TSTP\nkill -TSTP $PPID\nsleep 0.3\n"
-            << "grep '^State' /proc/$PPID/status > " << mark << "\nkill -CONT $PPID\n";
-    }
-    chmod(script.c_str(), 0755);
+    ShellScript shell(std::string("trap '' TSTP\nkill -TSTP $PPID\nsleep 0.3\n") +
+                      "grep '^State' /proc/$PPID/status > " + kMark + "\nkill -CONT $PPID\n");
     ChildResult child = RunInChild(Terminal(), [&] {
-        setenv("SHELL", script.c_str(), 1);
+        shell.UseAsShell();
         PosixPlatform platform;
         platform.AttachConsole();
         platform.RunCommandInterpreter();
         return std::string("back");
     });
     EXPECT_EQ(child.report, "back");
-    std::ifstream state(mark);
-    std::string line((std::istreambuf_iterator<char>(state)), std::istreambuf_iterator<char>());
-    EXPECT_NE(line.find("State:"), std::string::npos);
-    EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
-    std::remove(mark.c_str());
-    std::remove(script.c_str());
-    rmdir(folder);
+    std::string state = shell.Findings();
+    EXPECT_NE(state.find("State:"), std::string::npos);
+    EXPECT_EQ(state.find("stopped"), std::string::npos) << state;
 }
 
 TEST(ConsoleAbsent, TheShellDoesNothingWithoutALocalConsole) {
