@@ -215,6 +215,34 @@ TEST(StdioLine, ReceivedBytesPastTheBufferWaitInTheKernelAndNoneIsLost) {
     EXPECT_TRUE(child.report == flood) << child.report.size();
 }
 
+TEST(StdioLine, AFloodReadByteByByteBetweenCarrierChecksKeepsTheBufferCapped) {
+    SocketLine line;
+    const size_t size = 200000;
+    std::string flood;
+    for (size_t i = 0; i < size; ++i) flood += static_cast<char>('a' + i % 26);
+    ChildResult child = RunInChild(line.Setup([&] {
+        for (size_t at = 0; at < size;) {
+            ssize_t n = write(line.caller, flood.data() + at, size - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+    }), [&] {
+        std::unique_ptr<CallerLine> stdio = OpenStdioLine();
+        std::string got;
+        size_t largest = 0;
+        // As the watchdog runs: a key read, then a carrier check that tops the buffer up.
+        while (got.size() < size && WaitUntil([&] { return stdio->CharsWaiting(); })) {
+            got += static_cast<char>(stdio->ReadChar());
+            stdio->CarrierLost();
+            largest = std::max(largest, stdio->BufferBytes());
+        }
+        stdio->Close();
+        std::string report = got == flood ? "all in order|" : "wrong|";
+        return report + (largest <= CallerLine::kReceiveCap ? "capped" : "grew to " + std::to_string(largest));
+    });
+    EXPECT_EQ(child.report, "all in order|capped");
+}
+
 TEST(StdioLine, FlushReceiveDiscardsWhatTheKernelHolds) {
     SocketLine line;
     ASSERT_EQ(write(line.caller, std::string(10000, 'j').data(), 10000), 10000);

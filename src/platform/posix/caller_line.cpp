@@ -41,11 +41,10 @@ ssize_t CallerLine::WriteSome(const char* bytes, size_t count) {
 
 void CallerLine::Fill() {
     if (lost_) return;
-    if (head_ == buffer_.size()) {
-        buffer_.clear();
-        head_ = 0;
-    }
-    size_t held = buffer_.size() - head_;
+    // What was read goes first, so topping up a buffer never emptied does not grow it.
+    buffer_.erase(0, head_);
+    head_ = 0;
+    size_t held = buffer_.size();
     if (held >= kReceiveCap) return;
     char chunk[kReceiveCap];
     ssize_t n = ReadSome(chunk, kReceiveCap - held);

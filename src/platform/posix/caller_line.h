@@ -33,6 +33,8 @@ public:
     // The descriptor to wait on for received bytes; -1 when there is nothing to wait for.
     int InputFd() const;
     void SetSendStallLimit(int milliseconds) { sendStallMilliseconds_ = milliseconds; }
+    // The memory the received bytes take: never more than the cap.
+    size_t BufferBytes() const { return buffer_.size(); }
 
 protected:
     CallerLine(int inputFd, int outputFd);
