@@ -68,16 +68,12 @@ private:
     VTermScreen* screen_ = nullptr;
 };
 
-class MirroredPlatform : public TestPlatform {
+class MirroredPlatform : public WatchedPlatform {
 public:
     int SendText(const std::string& bytes) override {
-        int count = TestPlatform::SendText(bytes);
+        int count = WatchedPlatform::SendText(bytes);
         if (linkOpen) caller.Receive(bytes);
         return count;
-    }
-    void PresentScreen(const ScreenMemory& cells, int row, int column) override {
-        local = cells;
-        TestPlatform::PresentScreen(cells, row, column);
     }
 
     // The first cells where the two screens differ, or empty when they agree.
@@ -86,8 +82,7 @@ public:
         int shown = 0;
         for (int row = 1; row <= kCallerRows; ++row) {
             for (int column = 1; column <= kScreenColumns; ++column) {
-                int offset = ((row - 1) * kScreenColumns + column - 1) * 2;
-                std::pair<int, int> mine{local[offset], local[offset + 1]};
+                std::pair<int, int> mine{Char(row, column), Attr(row, column)};
                 std::pair<int, int> theirs = caller.Cell(row, column);
                 // A blank shows no foreground, so only its background must agree.
                 if (mine.first == ' ' && theirs.first == ' ') {
@@ -105,7 +100,6 @@ public:
     }
 
     CallerTerminal caller;
-    ScreenMemory local{};
 };
 
 TEST(CallerScreen, AnAnsiCallerSeesWhatTheSysopSeesThroughAWholeCall) {

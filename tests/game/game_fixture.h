@@ -107,6 +107,29 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Keeps the last picture the program handed to the sysop's console.
+class WatchedPlatform : public TestPlatform {
+public:
+    void PresentScreen(const ScreenMemory& cells, int row, int column) override {
+        screen_ = cells;
+        TestPlatform::PresentScreen(cells, row, column);
+    }
+    std::string Row(int row) const {
+        std::string text;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            text += static_cast<char>(screen_[((row - 1) * kScreenColumns + column) * 2]);
+        }
+        return text;
+    }
+    uint8_t Char(int row, int column) const { return screen_[((row - 1) * kScreenColumns + column - 1) * 2]; }
+    uint8_t Attr(int row, int column) const {
+        return screen_[((row - 1) * kScreenColumns + column - 1) * 2 + 1];
+    }
+
+private:
+    ScreenMemory screen_{};
+};
+
 // How a run under test came to an end.
 struct RunEnd {
     bool programEnded = false;

@@ -5,28 +5,6 @@
 namespace gw::testing {
 namespace {
 
-// Keeps the last picture the program handed to the sysop's console.
-class WatchedPlatform : public TestPlatform {
-public:
-    void PresentScreen(const ScreenMemory& cells, int row, int column) override {
-        screen_ = cells;
-        TestPlatform::PresentScreen(cells, row, column);
-    }
-    std::string Row(int row) const {
-        std::string text;
-        for (int column = 0; column < kScreenColumns; ++column) {
-            text += static_cast<char>(screen_[((row - 1) * kScreenColumns + column) * 2]);
-        }
-        return text;
-    }
-    uint8_t Attr(int row, int column) const {
-        return screen_[((row - 1) * kScreenColumns + column - 1) * 2 + 1];
-    }
-
-private:
-    ScreenMemory screen_{};
-};
-
 // One local call from the command line to the return to the board, in a
 // working folder as a sysop sets it up.
 TEST(WholeRun, LocalCallPlaysOneRaceQuitsWithCodeZeroAndKeepsTheRecord) {
