@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kLineWidth = 80;
 constexpr char kCarriageReturn = 13;
 constexpr char kBackspace = 8;
+constexpr char kDelete = 127;  // what many terminals send for their Backspace key
 constexpr char kEscape = 27;
 
 enum class Speaker { None, Sysop, Caller };
@@ -90,7 +91,8 @@ KeyKind Classify(const std::string& key) {
     if (key.size() != 1) return KeyKind::Text;  // the empty key of an idle pass
     switch (key[0]) {
         case kCarriageReturn: return KeyKind::LineEnd;
-        case kBackspace: return KeyKind::Erase;
+        case kBackspace:
+        case kDelete: return KeyKind::Erase;
         case kEscape: return KeyKind::Escape;
         default: return KeyKind::Text;
     }

@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::string(78, 'b') + "Q"},
         ChatCase{"CallerBackspaceDeletesTheSysopsCharacter",
                  [](ChatScript& c) { c.Sysop("a").Caller("\b\b"); }, "a" + kErase},
+        ChatCase{"CallerDeleteKeyErasesLikeBackspaceInsteadOfShowingAGlyph",
+                 [](ChatScript& c) { c.Sysop("ab").Caller("\x7F"); }, "ab" + kErase},
         ChatCase{"BackspaceOnAnEmptyLineDoesNothing", [](ChatScript& c) { c.Caller("\b").Sysop("\b"); }, ""},
         ChatCase{"LocalCursorAndFunctionKeysAreIgnored",
                  [](ChatScript& c) { c.SysopKey(KeyUp).SysopKey(std::string{'\0', ';'}).Sysop("x"); }, "x"},
