@@ -223,9 +223,9 @@ public:
     HostileLine(std::vector<Typed> script, Afterwards afterwards)
         : script_(std::move(script)), afterwards_(afterwards) {}
 
-    void ReleaseTimeSlice() override {
+    void ReleaseTimeSlice(int32_t maxTicks) override {
         if (CharsWaiting() == 0 && !LocalKeyWaiting()) CallersTurn();
-        gw::TestPlatform::ReleaseTimeSlice();
+        gw::TestPlatform::ReleaseTimeSlice(maxTicks);
     }
 
     bool carrierDropped = false;

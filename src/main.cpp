@@ -1,5 +1,6 @@
 #include <string>
 
+#include "door/launch_options.h"
 #include "game/game.h"
 #include "platform/posix/posix_platform.h"
 
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     gw::PosixPlatform platform;
-    gw::RunGame(platform, commandLine);
+    gw::LaunchOptions launch;
+    launch.dropFile = commandLine;
+    gw::RunGame(platform, launch);
 }

@@ -132,7 +132,7 @@ void SysopChat(Door& door) {
         const ChatKey key = NextKey(door);
         NoteSpeaker(door, line, key.from);
         if (!TakeKey(door, line, key)) break;
-        if (key.text.empty() && door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice();
+        if (key.text.empty() && door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice(1);
     }
     Close(door);
 }

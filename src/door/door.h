@@ -3,9 +3,12 @@
 // the call's time, and the local screen. Created once and passed by reference.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "door/call_log.h"
 #include "door/door_settings.h"
+#include "door/launch_options.h"
 #include "platform/platform.h"
 #include "term/interpreter.h"
 #include "term/local_video.h"
@@ -55,6 +58,17 @@ struct Door {
     bool portOpen = false;
     bool viewerKeyCheck = false;
     CallTime time;
+
+    LaunchOptions launch;
+    int node = 1;
+    // How the call is ending, set just before ExitToBoard by whoever ends it.
+    CallEnding ending = CallEnding::Quit;
+    // Cash at sign-in and now, for the log's last line; -1 before sign-in.
+    int32_t cashAtStart = -1;
+    int32_t cashNow = -1;
+    // Run once by ExitToBoard before anything else, however the call ends: the
+    // game keeps a race that was under way. Cleared before it runs.
+    std::function<void()> beforeExit;
 };
 
 }  // namespace gw

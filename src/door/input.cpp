@@ -60,6 +60,7 @@ int32_t IdleUnits(Door& door, IdleCount& count) {
 }
 
 [[noreturn]] void EndOnInactivity(Door& door) {
+    door.ending = CallEnding::Idle;
     PrintLine(door, door.settings.texts.idleHangUpText);
     door.platform.WaitTicks(54);
     HangUp(door);
@@ -85,7 +86,7 @@ void WaitForInput(Door& door) {
     IdleCount count = FreshIdleCount(door);
     const int32_t limit = door.settings.numbers.inactivitySeconds;
     while (KeyWaiting(door) == 0) {
-        if (door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice();
+        if (door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice(1);
         CheckCall(door);
         const int32_t idle = IdleUnits(door, count);
         if (idle > limit - 30 && !count.warned) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "door/call_log.h"
 #include "door/door.h"
 #include "door/watchdog.h"
 #include "term/output.h"
@@ -61,6 +64,15 @@ void ChooseLink(Door& door, int16_t linkMode) {
     if (!fossil) door.linkMode = kLinkDirect;
 }
 
+// The terminal is the sysop's only where the door can know it: local mode started by
+// hand, --local, or a caller on a line of its own (the platform checks that last part).
+bool SysopMayHaveConsole(Door& door) {
+    const LaunchOptions& launch = door.launch;
+    if (launch.noConsole || launch.callerMode) return false;
+    if (launch.local || launch.dropFile.empty()) return true;
+    return !door.localMode;
+}
+
 void OpenTheLink(Door& door, int16_t flowControl, int16_t irq) {
     if (door.linkMode != kLinkFossil && door.linkMode != kLinkDirect) return;
     int irqSetting = irq;
@@ -70,6 +82,16 @@ void OpenTheLink(Door& door, int16_t flowControl, int16_t irq) {
     if (fossil) ClearLocalScreen(door);
     door.platform.SetCarrierWatch(1);  // a dead line drops bytes instead of hanging
     if (fossil) door.settings.texts.speedText += kFossilSuffix;
+}
+
+void LogCallEnd(Door& door) {
+    const int32_t seconds = UnitsSince(door.time.startMark, CurrentUnits(door));
+    std::vector<LogField> fields{{"how", EndingName(door.ending)}, {"seconds", std::to_string(seconds)}};
+    if (door.cashAtStart >= 0) {
+        fields.push_back({"cash_start", std::to_string(door.cashAtStart)});
+        fields.push_back({"cash_end", std::to_string(door.cashNow)});
+    }
+    LogEvent(door, "end", fields);
 }
 
 }  // namespace
@@ -90,7 +112,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
     door.graphicsMode = Low16Bits(ParseInteger(door.settings.texts.graphicsText));
     ChooseLink(door, linkMode);
     OpenTheLink(door, flowControl, irq);
-    door.platform.AttachConsole();
+    door.platform.AttachConsole(SysopMayHaveConsole(door));
     StartTimeLimit(door);
     DrawStatusBar(door);
     CheckCall(door);
@@ -98,6 +120,12 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 }
 
 void ExitToBoard(Door& door) {
+    if (door.beforeExit) {
+        auto keep = std::move(door.beforeExit);
+        door.beforeExit = nullptr;
+        keep();
+    }
+    LogCallEnd(door);
     if (door.graphicsMode != 0) {
         PrintUntimed(door, kAttributesOff);  // the time check must not run on the way out
     }

@@ -54,10 +54,13 @@ bool TimeKeysOn(Door& door) {
 }
 
 void SysopExit(Door& door) {
-    if (door.settings.numbers.sysopExitKeys == 1) ExitToBoard(door);
+    if (door.settings.numbers.sysopExitKeys != 1) return;
+    door.ending = CallEnding::SysopExit;
+    ExitToBoard(door);
 }
 
 void SysopHangUp(Door& door) {
+    door.ending = CallEnding::SysopHangUp;
     HangUp(door);
     ExitToBoard(door);
 }
@@ -195,6 +198,7 @@ int16_t MinutesLeft(Door& door) {
 }
 
 void TimeLimitExpired(Door& door) {
+    door.ending = CallEnding::TimeUp;
     WriteStatus(door, door.settings.texts.exceededText, door.settings.numbers.lastTextRow + 1,
                 kExceededColumn);
     SendBell(door);
@@ -204,6 +208,7 @@ void TimeLimitExpired(Door& door) {
 }
 
 void EndOnCarrierLoss(Door& door) {
+    door.ending = CallEnding::LostCarrier;
     ShowStatusMessage(door, door.settings.texts.noCarrierText);
     door.platform.WaitTicks(door.settings.numbers.noCarrierPauseTicks);
     ExitToBoard(door);

@@ -40,8 +40,10 @@ struct Game {
     GameState state;
 };
 
-// The whole run, from the command line to the return to the board.
-[[noreturn]] void RunGame(Platform& platform, const std::string& commandLine);
+// The whole run, from the parsed command line to the return to the board.
+[[noreturn]] void RunGame(Platform& platform, const LaunchOptions& launch);
+// The same for a bare drop-file path (empty: local mode).
+[[noreturn]] void RunGame(Platform& platform, const std::string& dropFile);
 
 // The race screen and its main menu for a signed-in player, until the run ends.
 [[noreturn]] void PlayGame(Game& game);

@@ -106,6 +106,7 @@ bool ChooseBet(Game& game) {
 }
 
 [[noreturn]] void QuitToBoard(Game& game) {
+    game.door.ending = CallEnding::Quit;
     SavePlayer(game.door, game.ledger);
     ShowHighScores(game.door, game.ledger, game.config);
     SetColour(game.door, 7, 0);
@@ -150,6 +151,7 @@ int DrawBelow(Platform& platform, int n) {
 
 void OutOfTime(Game& game) {
     Door& door = game.door;
+    door.ending = CallEnding::TimeUp;
     SetColour(door, 12, 0);
     PrintCentred(door, 19, "Sorry... you're out of time");
     PrintCentred(door, 20, " Play again tommorow!");
@@ -166,10 +168,18 @@ void PlayGame(Game& game) {
     for (;;) MenuPass(game);
 }
 
-void RunGame(Platform& platform, const std::string& commandLine) {
-    CallerInfo caller = ReadDropFile(platform, commandLine);
+void RunGame(Platform& platform, const std::string& dropFile) {
+    LaunchOptions launch;
+    launch.dropFile = dropFile;
+    RunGame(platform, launch);
+}
+
+void RunGame(Platform& platform, const LaunchOptions& launch) {
+    platform.OpenLog(launch.logPath);
+    CallerInfo caller = ReadDropFile(platform, launch.dropFile);
     DoorSettings settings = BuildDoorSettings(caller, platform);
     Door door(platform);
+    door.launch = launch;
     Game game(door);
     game.config = ReadBoardConfig(platform);
     StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);

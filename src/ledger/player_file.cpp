@@ -102,6 +102,7 @@ void ShowRule(Door& door, int row, char rule) {
 }
 
 [[noreturn]] void RefuseForToday(Door& door, const BoardConfig& config) {
+    door.ending = CallEnding::SameDay;
     ShowBannerTitle(door, " Welcome Back! ");
     SetColour(door, 9, 0);
     PrintCentred(door, 18, "You have used your " + NumberText(config.racesPerDay) +

@@ -21,6 +21,19 @@ using ScreenMemory = std::array<uint8_t, kScreenBytes>;
 // BIOS clock: ticks since local midnight, 1193182/65536 a second.
 constexpr int32_t kTicksPerDay = 1573040;
 
+// The telnet layer on a socket line: Auto speaks it on a TCP socket only.
+enum class TelnetChoice { Auto, On, Off };
+// The character set on the caller's line; Detect asks the caller's terminal.
+enum class CharsetChoice { Cp437, Utf8, Detect };
+
+struct LineOptions {
+    TelnetChoice telnet = TelnetChoice::Auto;
+    CharsetChoice charset = CharsetChoice::Cp437;
+};
+
+// What a handed-down descriptor must be.
+enum class HandleKind { Socket, Serial };
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -29,8 +42,9 @@ public:
     virtual int32_t ReadTickCount() = 0;
     // Waits until the tick counter has changed |n| times; 0 returns at once.
     virtual void WaitTicks(int n) = 0;
-    // Gives up the CPU until the keyboard or the line has input, or the next tick.
-    virtual void ReleaseTimeSlice() = 0;
+    // Gives up the CPU until the keyboard or the line has input, a signal comes, or
+    // |maxTicks| ticks have passed (at least one): the caller names its next deadline.
+    virtual void ReleaseTimeSlice(int32_t maxTicks) = 0;
     // 0 plain DOS (always, on Linux), 1 Windows, 2 DESQview, 3 DoubleDOS, 5 OS/2.
     virtual int DetectMultitasker() = 0;
 
@@ -42,8 +56,13 @@ public:
     virtual int ReadKeyCode() = 0;
 
     // Caller's line (see the link table of the door start-up).
+    // How the next line opened is spoken: set before OpenLink or OpenHandleLink.
+    virtual void SetLineOptions(const LineOptions& options) = 0;
     virtual bool FossilPresent(int port) = 0;
     virtual void OpenLink(int port, int& irq, int flowControl, bool fossil) = 0;
+    // A line the board opened and handed down by its descriptor (a drop file's handle).
+    // A handle that is not what |kind| says is a fatal error.
+    virtual void OpenHandleLink(int handle, HandleKind kind, int flowControl) = 0;
     virtual void SetCarrierWatch(int mode) = 0;
     virtual int SendText(const std::string& bytes) = 0;
     virtual int CharsWaiting() = 0;
@@ -55,10 +74,11 @@ public:
 
     // Local display. The cells live above the seam; the platform only shows them.
     virtual int DetectAdapter() = 0;  // AdapterCode 1-11
-    // Starts showing the local screen on the sysop's terminal, unless the
-    // caller's line is this program's own standard input and output. Until
-    // then PresentScreen only keeps the cells.
-    virtual void AttachConsole() = 0;
+    // Starts showing the local screen on the sysop's terminal when |sysopMayHaveIt|
+    // and standard input and output are a terminal other than the caller's line.
+    // Until then (and otherwise for good) PresentScreen only keeps the cells, and
+    // there are no local keys.
+    virtual void AttachConsole(bool sysopMayHaveIt) = 0;
     // Called after every local render; row and column are 0-based.
     virtual void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) = 0;
 
@@ -69,6 +89,14 @@ public:
     virtual double NextRandom() = 0;  // uniform in [0, 1)
     // A line for the sysop's console only (the drop-file error stop).
     virtual void WriteConsoleLine(const std::string& line) = 0;
+
+    // The sysop's log: |path| empty is the default file in the door folder, "-" standard error.
+    virtual void OpenLog(const std::string& path) = 0;
+    // The fields that name this call (node, player) on every line, code page 437.
+    virtual void SetLogContext(const std::string& fields) = 0;
+    // One line of key=value fields (code page 437) after the time and the context. A log
+    // that cannot be written is said once on standard error and never stops the call.
+    virtual void WriteLogLine(const std::string& fields) = 0;
     // Ends the program: terminal restored, link closed.
     [[noreturn]] void EndProgram(int exitCode) {
         DoEndProgram(exitCode);

@@ -109,7 +109,7 @@ TEST_F(ConsoleOnPty, CellsAreKeptUntilAttachThenDrawnOnTheAlternateScreenAndGive
         termios mode{};
         tcgetattr(0, &mode);
         std::string before = mode.c_lflag & ICANON ? "lines" : "raw";
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         tcgetattr(0, &mode);
         std::string during = mode.c_lflag & (ICANON | ECHO | ISIG) ? "not raw" : "raw";
         platform.EndProgram(0);
@@ -128,7 +128,7 @@ TEST_F(ConsoleOnPty, CellsAreKeptUntilAttachThenDrawnOnTheAlternateScreenAndGive
 TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
     ChildResult child = RunInChild(Terminal(), [&] {
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         std::string report;
         auto next = [&](const std::string& bytes) {
             Type(bytes);
@@ -160,7 +160,7 @@ TEST_F(ConsoleOnPty, ASignalThatEndsTheProgramRestoresTheTerminal) {
     for (int signal : {SIGSEGV, SIGABRT, SIGXFSZ, SIGUSR1}) {
         ChildResult child = RunInChild(Terminal(), [&] {
             PosixPlatform platform;
-            platform.AttachConsole();
+            platform.AttachConsole(true);
             platform.PresentScreen(Filled('x', 0x1E), 3, 3);
             std::raise(signal);
             return std::string("survived");
@@ -178,7 +178,7 @@ TEST_F(ConsoleOnPty, AFatalErrorRestoresTheTerminalThenExitsWithOne) {
     setup.error = error[1];
     ChildResult child = RunInChild(setup, [&] {
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         platform.FatalError("Cannot read user.lst: Permission denied");
         return std::string();
     });
@@ -193,14 +193,14 @@ TEST_F(ConsoleOnPty, AFatalErrorRestoresTheTerminalThenExitsWithOne) {
 TEST_F(ConsoleOnPty, AResizeRepaintsAndASmallTerminalSaysSo) {
     ChildResult child = RunInChild(Terminal(), [&] {
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         platform.PresentScreen(Filled('o', 0x07), 0, 0);
         winsize size{};
         size.ws_row = 20;
         size.ws_col = 70;
         ioctl(master, TIOCSWINSZ, &size);
         std::raise(SIGWINCH);  // the child has no controlling terminal to send it
-        platform.ReleaseTimeSlice();
+        platform.ReleaseTimeSlice(1);
         platform.EndProgram(0);
         return std::string();
     });
@@ -213,7 +213,7 @@ TEST_F(ConsoleOnPty, TheShellRunsOnTheMainScreenInNormalModeThenTheScreenIsRepai
     ChildResult child = RunInChild(Terminal(), [&] {
         shell.UseAsShell();
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         ScreenMemory cells = Filled(' ', 0x07);
         std::string banner = "Type EXIT to return to door";
         for (size_t i = 0; i < banner.size(); ++i) cells[(2 * 80 + i) * 2] = static_cast<uint8_t>(banner[i]);
@@ -246,7 +246,7 @@ TEST_F(ConsoleOnPty, AfterTheShellTheWindowIsMeasuredAgainAndTheEndRestoresTheMo
     ChildResult child = RunInChild(Terminal(), [&] {
         shell.UseAsShell();
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         platform.PresentScreen(Filled('o', 0x07), 0, 0);
         platform.RunCommandInterpreter();
         platform.EndProgram(0);
@@ -267,7 +267,7 @@ TEST_F(ConsoleOnPty, ASuspendSignalDuringTheShellDoesNotStopTheDoor) {
     ChildResult child = RunInChild(Terminal(), [&] {
         shell.UseAsShell();
         PosixPlatform platform;
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         platform.RunCommandInterpreter();
         return std::string("back");
     });
@@ -281,7 +281,7 @@ TEST(ConsoleAbsent, TheShellDoesNothingWithoutALocalConsole) {
     ChildResult child = RunInChild({}, [] {
         setenv("SHELL", "/bin/false-shell-that-does-not-exist", 1);
         PosixPlatform platform;
-        platform.AttachConsole();  // the test's output is not a terminal
+        platform.AttachConsole(true);  // the test's output is not a terminal
         platform.RunCommandInterpreter();
         return std::string("returned");
     });

@@ -328,7 +328,7 @@ TEST_F(PtyLine, NothingButTheCallersBytesGoesToATerminalLine) {
         cells.fill('#');
         platform.PresentScreen(cells, 0, 0);
         OpenStdio(platform);
-        platform.AttachConsole();
+        platform.AttachConsole(true);
         platform.PresentScreen(cells, 1, 1);
         platform.SendText("only this");
         platform.EndProgram(0);

@@ -13,7 +13,7 @@ TEST(TestPlatform, ClockMovesOnlyWhenTheProgramWaitsAndFiresEventsInOrder) {
     EXPECT_EQ(p.ReadTickCount(), 0);
     p.WaitTicks(2);
     EXPECT_EQ(order, "a");
-    p.ReleaseTimeSlice();
+    p.ReleaseTimeSlice(1);
     EXPECT_EQ(order, "ab");
     EXPECT_EQ(p.ReadTickCount(), 3);
 }

@@ -31,8 +31,8 @@ public:
             FireDue();
         }
     }
-    void ReleaseTimeSlice() override {
-        TestPlatform::ReleaseTimeSlice();
+    void ReleaseTimeSlice(int32_t maxTicks) override {
+        TestPlatform::ReleaseTimeSlice(maxTicks);
         FireDue();
     }
     bool LocalKeyWaiting() override {
@@ -52,9 +52,9 @@ public:
         log += raised ? "dtr-up;" : "dtr-down;";
         TestPlatform::SetDtr(raised);
     }
-    void AttachConsole() override {
+    void AttachConsole(bool sysopMayHaveIt) override {
         log += "attach;";
-        TestPlatform::AttachConsole();
+        TestPlatform::AttachConsole(sysopMayHaveIt);
     }
     void CloseLink() override {
         log += "close;";

@@ -1,5 +1,6 @@
 #include "platform/double/test_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -54,10 +55,15 @@ void TestPlatform::WaitTicks(int n) {
     for (int i = 0; i < std::abs(n); ++i) AdvanceOneTick();
 }
 
-void TestPlatform::ReleaseTimeSlice() {
+void TestPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     ++timeSlicesReleased;
-    // The real one returns at the next tick when nothing arrives.
-    AdvanceOneTick();
+    lastTimeSliceTicks = maxTicks;
+    // Nothing arrives but by a scripted event, so the wait runs to the deadline or the next event.
+    for (int32_t i = 0; i < std::max(maxTicks, 1); ++i) {
+        const bool eventDue = !events_.empty() && events_.begin()->first <= ticks_ + 1;
+        AdvanceOneTick();
+        if (eventDue || !localKeys_.empty() || !received_.empty()) return;
+    }
 }
 
 std::string TestPlatform::ReadLocalKey() {
@@ -84,6 +90,13 @@ void TestPlatform::OpenLink(int port, int& irq, int flowControl, bool fossilLink
     openedIrq = irq;
     openedFlowControl = flowControl;
     openedFossil = fossilLink;
+}
+
+void TestPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
+    linkOpen = true;
+    openedHandle = handle;
+    openedHandleKind = kind;
+    openedFlowControl = flowControl;
 }
 
 int TestPlatform::SendText(const std::string& bytes) {

@@ -53,6 +53,14 @@ public:
     int flushes = 0;
     bool linkOpen = false;
     bool consoleAttached = false;
+    bool consoleAllowed = false;  // what the door said of the sysop's right to a console
+    LineOptions lineOptions;
+    int openedHandle = -1;
+    HandleKind openedHandleKind = HandleKind::Socket;
+    std::string logPath = "(none)";
+    std::string logContext;
+    std::vector<std::string> logLines;  // each with the context in front
+    int32_t lastTimeSliceTicks = 0;     // the most a time slice was last allowed to take
     int openedPort = -1;
     int openedIrq = -1;
     int openedFlowControl = -1;
@@ -72,14 +80,16 @@ public:
     // --- Platform ---
     int32_t ReadTickCount() override { return ticks_; }
     void WaitTicks(int n) override;
-    void ReleaseTimeSlice() override;
+    void ReleaseTimeSlice(int32_t maxTicks) override;
     int DetectMultitasker() override { return multitasker; }
     bool LocalKeyWaiting() override { return !localKeys_.empty(); }
     std::string ReadLocalKey() override;
     bool AltHeld() override;
     int ReadKeyCode() override;
+    void SetLineOptions(const LineOptions& options) override { lineOptions = options; }
     bool FossilPresent(int port) override;
     void OpenLink(int port, int& irq, int flowControl, bool fossilLink) override;
+    void OpenHandleLink(int handle, HandleKind kind, int flowControl) override;
     void SetCarrierWatch(int mode) override { carrierWatchMode = mode; }
     int SendText(const std::string& bytes) override;
     int CharsWaiting() override;
@@ -89,13 +99,19 @@ public:
     void FlushReceive() override;
     void CloseLink() override { linkOpen = false; }
     int DetectAdapter() override { return adapter; }
-    void AttachConsole() override { consoleAttached = true; }
+    void AttachConsole(bool sysopMayHaveIt) override {
+        consoleAttached = true;
+        consoleAllowed = sysopMayHaveIt;
+    }
     void PresentScreen(const ScreenMemory&, int, int) override { ++presents; }
     std::string SystemDate() override { return date; }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t s) override;
     double NextRandom() override;
     void WriteConsoleLine(const std::string& line) override { consoleLines.push_back(line); }
+    void OpenLog(const std::string& path) override { logPath = path; }
+    void SetLogContext(const std::string& fields) override { logContext = fields; }
+    void WriteLogLine(const std::string& fields) override { logLines.push_back(logContext + " " + fields); }
 
 protected:
     void DoEndProgram(int exitCode) override;

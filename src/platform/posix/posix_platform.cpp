@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +26,15 @@ int32_t PosixPlatform::ReadTickCount() { return clock_.Now(); }
 // Widened first: the most negative count has no int magnitude.
 void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<int64_t>(n))); }
 
-void PosixPlatform::ReleaseTimeSlice() {
+void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
     if (!keys_.empty() || (line_ && line_->CharsWaiting())) return;
     std::array<pollfd, 2> waits{};
     size_t count = 0;
     if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
     if (line_ && line_->InputFd() >= 0) waits[count++] = {line_->InputFd(), POLLIN, 0};
-    // Until input arrives, a signal comes, or the tick counter moves on.
-    int64_t micros = clock_.MicrosecondsToNextTick();
+    // Until input arrives, a signal comes, or the caller's deadline.
+    int64_t micros = clock_.MicrosecondsToNextTick() + int64_t{std::max(maxTicks, 1) - 1} * 54925;
     poll(waits.data(), count, static_cast<int>((micros + 999) / 1000));
     FollowResize();
 }
@@ -117,6 +118,10 @@ void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
     if (!line_) FatalError("Cannot open the serial line " + device + ": " + reason);
 }
 
+void PosixPlatform::OpenHandleLink(int handle, HandleKind, int) {
+    FatalError("Descriptor " + std::to_string(handle) + " cannot be taken as the caller's line");
+}
+
 int PosixPlatform::SendText(const std::string& bytes) { return line_ ? line_->Send(bytes) : 0; }
 
 int PosixPlatform::CharsWaiting() { return line_ && line_->CharsWaiting() ? 1 : 0; }
@@ -144,8 +149,8 @@ void PosixPlatform::CloseLink() {
 
 // --- Local display ---
 
-void PosixPlatform::AttachConsole() {
-    if (lineOnStdio_ || !console_.Start()) return;
+void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
+    if (!sysopMayHaveIt || lineOnStdio_ || !console_.Start()) return;
     MeasureConsole();
     Repaint();
 }
@@ -243,6 +248,7 @@ void PosixPlatform::DoEndProgram(int exitCode) {
 }
 
 void PosixPlatform::DoFatalError(const std::string& line) {
+    log_.WriteFatal(line);
     Shutdown();
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(nullptr);

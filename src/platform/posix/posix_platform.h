@@ -8,6 +8,7 @@
 #include "platform/posix/clock.h"
 #include "platform/posix/console_renderer.h"
 #include "platform/posix/key_decoder.h"
+#include "platform/posix/log_file.h"
 #include "platform/posix/terminal.h"
 
 namespace gw {
@@ -23,14 +24,16 @@ public:
 
     int32_t ReadTickCount() override;
     void WaitTicks(int n) override;
-    void ReleaseTimeSlice() override;
+    void ReleaseTimeSlice(int32_t maxTicks) override;
     int DetectMultitasker() override { return 0; }
     bool LocalKeyWaiting() override;
     std::string ReadLocalKey() override;
     bool AltHeld() override;
     int ReadKeyCode() override;
+    void SetLineOptions(const LineOptions& options) override { lineOptions_ = options; }
     bool FossilPresent(int port) override;
     void OpenLink(int port, int& irq, int flowControl, bool fossil) override;
+    void OpenHandleLink(int handle, HandleKind kind, int flowControl) override;
     void SetCarrierWatch(int mode) override { carrierWatch_ = mode; }
     int SendText(const std::string& bytes) override;
     int CharsWaiting() override;
@@ -40,13 +43,16 @@ public:
     void FlushReceive() override;
     void CloseLink() override;
     int DetectAdapter() override { return 7; }
-    void AttachConsole() override;
+    void AttachConsole(bool sysopMayHaveIt) override;
     void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) override;
     std::string SystemDate() override;
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t seed) override;
     double NextRandom() override;
     void WriteConsoleLine(const std::string& line) override;
+    void OpenLog(const std::string& path) override { log_.Open(path); }
+    void SetLogContext(const std::string& fields) override { log_.SetContext(fields); }
+    void WriteLogLine(const std::string& fields) override { log_.Write(fields); }
 
 protected:
     void DoEndProgram(int exitCode) override;
@@ -74,6 +80,8 @@ private:
     std::unique_ptr<CallerLine> line_;
     bool lineOnStdio_ = false;
     int carrierWatch_ = 0;
+    LineOptions lineOptions_;
+    LogFile log_;
     ScreenMemory cells_{};
     int cursorRow_ = 0;
     int cursorColumn_ = 0;

@@ -1,0 +1,26 @@
+#pragma once
+// The sysop's log of a call: the door and the game report events here, the
+// platform writes the lines.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gw {
+
+struct Door;
+
+// How a call ended, as the log names it.
+enum class CallEnding { Quit, LostCarrier, Idle, TimeUp, SysopExit, SysopHangUp, SameDay, OnAnotherLine, Error };
+
+struct LogField {
+    std::string key;
+    std::string value;  // code page 437; quoted in the line when it holds a blank or a quote
+};
+
+// One line: event=<event> then the fields, after the call's node and name.
+void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields);
+// The name of an ending in the log.
+const char* EndingName(CallEnding ending);
+
+}  // namespace gw
