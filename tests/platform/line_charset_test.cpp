@@ -10,7 +10,7 @@
 namespace gw {
 namespace {
 
-using Answer = CharsetProbe::Answer;
+using Charset = CharsetProbe::Charset;
 
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
@@ -179,7 +179,7 @@ struct Step {
 struct ProbeCase {
     const char* name;
     std::vector<Step> steps;
-    Answer answer;
+    Charset answer;
 };
 
 std::string Apply(CharsetProbe& probe, const std::string& in) {
@@ -196,40 +196,40 @@ TEST_P(ProbeCalls, AnswerAndKeys) {
         const Step& step = GetParam().steps[i];
         EXPECT_EQ(Apply(probe, step.in), step.keys) << "step " << i;
     }
-    EXPECT_EQ(probe.answer(), GetParam().answer);
+    EXPECT_EQ(probe.Answer(), GetParam().answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ProbeCalls,
     ::testing::Values(
-        ProbeCase{"Utf8Terminal", {{"\x1b[5;2R", ""}}, Answer::Utf8},
-        ProbeCase{"Cp437Terminal", {{"\x1b[5;3R", ""}}, Answer::Cp437},
-        ProbeCase{"ColumnOneIsCp437", {{"\x1b[1;1R", ""}}, Answer::Cp437},
-        ProbeCase{"EmptyNumbersAreCp437", {{"\x1b[;R", ""}}, Answer::Cp437},
-        ProbeCase{"LeadingZeroColumnTwo", {{"\x1b[05;002R", ""}}, Answer::Utf8},
-        ProbeCase{"NoAnswer", {{"", ""}, {kTimeout, ""}}, Answer::Cp437},
+        ProbeCase{"Utf8Terminal", {{"\x1b[5;2R", ""}}, Charset::Utf8},
+        ProbeCase{"Cp437Terminal", {{"\x1b[5;3R", ""}}, Charset::Cp437},
+        ProbeCase{"ColumnOneIsCp437", {{"\x1b[1;1R", ""}}, Charset::Cp437},
+        ProbeCase{"EmptyNumbersAreCp437", {{"\x1b[;R", ""}}, Charset::Cp437},
+        ProbeCase{"LeadingZeroColumnTwo", {{"\x1b[05;002R", ""}}, Charset::Utf8},
+        ProbeCase{"NoAnswer", {{"", ""}, {kTimeout, ""}}, Charset::Cp437},
         ProbeCase{"ReportSplitAcrossReads", {{"\x1b", ""}, {"[2", ""}, {"4;", ""}, {"2", ""}, {"R", ""}},
-                  Answer::Utf8},
-        ProbeCase{"KeysBeforeTheAnswerComeOutWithIt", {{"ab", ""}, {"\x1b[12;2Rcd", "abcd"}}, Answer::Utf8},
-        ProbeCase{"KeysAroundTheReportInOneRead", {{"a\x1b[12;3Rb", "ab"}, {"c", "c"}}, Answer::Cp437},
-        ProbeCase{"ArrowKeyBeforeTheReportIsAKey", {{"\x1b[A\x1b[1;2R", "\x1b[A"}}, Answer::Utf8},
-        ProbeCase{"EscTypedBeforeTheReport", {{"\x1b\x1b[1;2R", "\x1b"}}, Answer::Utf8},
+                  Charset::Utf8},
+        ProbeCase{"KeysBeforeTheAnswerComeOutWithIt", {{"ab", ""}, {"\x1b[12;2Rcd", "abcd"}}, Charset::Utf8},
+        ProbeCase{"KeysAroundTheReportInOneRead", {{"a\x1b[12;3Rb", "ab"}, {"c", "c"}}, Charset::Cp437},
+        ProbeCase{"ArrowKeyBeforeTheReportIsAKey", {{"\x1b[A\x1b[1;2R", "\x1b[A"}}, Charset::Utf8},
+        ProbeCase{"EscTypedBeforeTheReport", {{"\x1b\x1b[1;2R", "\x1b"}}, Charset::Utf8},
         ProbeCase{"ModifiedKeyLikeAReportWithoutSemicolonIsAKey", {{"\x1b[2R", ""}, {kTimeout, "\x1b[2R"}},
-                  Answer::Cp437},
+                  Charset::Cp437},
         ProbeCase{"TooManyDigitsIsNoReport", {{"\x1b[123456;2R", ""}, {kTimeout, "\x1b[123456;2R"}},
-                  Answer::Cp437},
-        ProbeCase{"KeysTypedBeforeTheTimeout", {{"q", ""}, {kTimeout, "q"}, {"w", "w"}}, Answer::Cp437},
+                  Charset::Cp437},
+        ProbeCase{"KeysTypedBeforeTheTimeout", {{"q", ""}, {kTimeout, "q"}, {"w", "w"}}, Charset::Cp437},
         // A report after the deadline leaves the answer as it was, and never becomes keys.
-        ProbeCase{"LateReport", {{kTimeout, ""}, {"x\x1b[3;2Ry", "xy"}}, Answer::Cp437},
+        ProbeCase{"LateReport", {{kTimeout, ""}, {"x\x1b[3;2Ry", "xy"}}, Charset::Cp437},
         ProbeCase{"LateReportSplit", {{kTimeout, ""}, {"x\x1b[3", "x"}, {";2", ""}, {"Ry", "y"}},
-                  Answer::Cp437},
+                  Charset::Cp437},
         // Only one report was asked for: one shaped like it afterwards is the caller's key.
-        ProbeCase{"SecondReportIsKeys", {{"\x1b[1;2R", ""}, {"\x1b[1;2R", "\x1b[1;2R"}}, Answer::Utf8},
-        ProbeCase{"TimeoutAfterTheAnswerChangesNothing", {{"\x1b[1;2R", ""}, {kTimeout, ""}}, Answer::Utf8},
+        ProbeCase{"SecondReportIsKeys", {{"\x1b[1;2R", ""}, {"\x1b[1;2R", "\x1b[1;2R"}}, Charset::Utf8},
+        ProbeCase{"TimeoutAfterTheAnswerChangesNothing", {{"\x1b[1;2R", ""}, {kTimeout, ""}}, Charset::Utf8},
         // A lone ESC while a late report is watched for is given up once the line is quiet.
         ProbeCase{"QuietLineReleasesAHeldEsc", {{kTimeout, ""}, {"\x1b", ""}, {kQuiet, "\x1b"}, {"[1;2R", "[1;2R"}},
-                  Answer::Cp437},
-        ProbeCase{"QuietBeforeTheAnswerHoldsOn", {{"\x1b[4", ""}, {kQuiet, ""}, {";2R", ""}}, Answer::Utf8}),
+                  Charset::Cp437},
+        ProbeCase{"QuietBeforeTheAnswerHoldsOn", {{"\x1b[4", ""}, {kQuiet, ""}, {";2R", ""}}, Charset::Utf8}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // The report cut anywhere, with keys on both sides, gives the same answer and keys.
@@ -240,7 +240,7 @@ TEST(CharsetProbe, ReportSplitAtAnyByte) {
         std::string keys = probe.Filter(in.substr(0, at));
         keys += probe.Filter(in.substr(at));
         EXPECT_EQ(keys, "a\x1b[O\xc3\xa4z") << "split at " << at;
-        EXPECT_EQ(probe.answer(), Answer::Utf8);
+        EXPECT_EQ(probe.Answer(), Charset::Utf8);
     }
 }
 

@@ -152,12 +152,12 @@ std::string CharsetProbe::Filter(std::string_view bytes) {
 }
 
 std::string CharsetProbe::Timeout() {
-    if (answer_ == Answer::Pending) answer_ = Answer::Cp437;
+    if (answer_ == Charset::Pending) answer_ = Charset::Cp437;
     return Ready();
 }
 
 std::string CharsetProbe::ReleaseHeld() {
-    if (answer_ == Answer::Pending) return {};
+    if (answer_ == Charset::Pending) return {};
     keys_ += held_;
     held_.clear();
     report_ = ReportState::None;
@@ -165,7 +165,7 @@ std::string CharsetProbe::ReleaseHeld() {
 }
 
 std::string CharsetProbe::Ready() {
-    if (answer_ == Answer::Pending) return {};
+    if (answer_ == Charset::Pending) return {};
     std::string ready;
     ready.swap(keys_);
     return ready;
@@ -218,11 +218,11 @@ void CharsetProbe::ReportComplete() {
     report_ = ReportState::None;
     held_.clear();
     reportSeen_ = true;
-    if (answer_ == Answer::Pending) answer_ = column_ == 2 ? Answer::Utf8 : Answer::Cp437;
+    if (answer_ == Charset::Pending) answer_ = column_ == 2 ? Charset::Utf8 : Charset::Cp437;
 }
 
 void CharsetProbe::Key(char b) {
-    if (answer_ == Answer::Pending && keys_.size() >= kTypedAheadCap) return;
+    if (answer_ == Charset::Pending && keys_.size() >= kTypedAheadCap) return;
     keys_.push_back(b);
 }
 

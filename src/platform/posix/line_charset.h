@@ -59,7 +59,7 @@ private:
 // without the report, once the answer is known, so its user knows how to read them.
 class CharsetProbe {
 public:
-    enum class Answer { Pending, Utf8, Cp437 };
+    enum class Charset { Pending, Utf8, Cp437 };
     // Keys typed before the answer beyond this are dropped, as a full keyboard buffer drops keys.
     static constexpr size_t kTypedAheadCap = 256;
     // A report's row or column longer than this is no report.
@@ -82,7 +82,7 @@ public:
     // alone while a late report is watched for is not held until the next key.
     std::string ReleaseHeld();
 
-    Answer answer() const { return answer_; }
+    Charset Answer() const { return answer_; }
     // True while the bytes are still searched for the report.
     bool Watching() const { return !reportSeen_; }
 
@@ -96,7 +96,7 @@ private:
     void Key(char b);
     std::string Ready();
 
-    Answer answer_ = Answer::Pending;
+    Charset answer_ = Charset::Pending;
     bool reportSeen_ = false;
     ReportState report_ = ReportState::None;
     std::string held_;  // the report's bytes so far
