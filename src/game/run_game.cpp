@@ -96,6 +96,7 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     game.config = ReadBoardConfig(platform);
     // A caller of its own is on standard input and output, whatever board.cfg says of a board's line.
     const int16_t linkMode = launch.callerMode ? kLinkFossil : game.config.linkMode;
+    platform.SetLineOptions(launch.line);
     StartDoor(door, settings, linkMode, game.config.flowControl, game.config.irqLine);
     LogStart(door, caller, kind);
     if (launch.askName) AskCallerName(door);

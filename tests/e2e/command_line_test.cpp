@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char* const kShippedFiles[] = {"board.cfg", "pony2.ANS", "pony2.ASC"};
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -30,8 +32,9 @@ struct Printed {
     std::string error;
 };
 
-Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder) {
-    ProgramCall call({arguments, folder, LineKind::None, {}});
+Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::string& program = GW_PROGRAM) {
+    ProgramCall call({arguments, folder, LineKind::None, {}, program});
     Printed printed;
     printed.output = call.ReceiveAll(10.0);
     printed.exitCode = call.Ended();
@@ -131,33 +134,72 @@ TEST(CommandLineProgram, APathThenANodeAndDashDDashNGiveTheSameCallOnThatNode) {
     EXPECT_EQ(mixed.log.front(), bare.log.front());
 }
 
-TEST(CommandLineProgram, InitMakesADoorFolderInWhichACallPlaysAndNeverOverwritesWhatIsThere) {
-    ScratchFolder scratch;
-    const std::string door = scratch.Path() + "/doors/gallopwinds";
-    Printed made = RunPrinting({"--init", door}, scratch.Path());
-    ASSERT_EQ(made.exitCode, 0) << made.error;
-    EXPECT_EQ(made.error, "");
-    EXPECT_NE(made.output.find("board.cfg"), std::string::npos) << made.output;
-    for (const char* name : {"board.cfg", "pony2.ANS", "pony2.ASC"}) {
-        EXPECT_EQ(ReadWholeFile(door + "/" + name), ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name))
-            << name;
+// The program where it can find its shipped files: an installed tree or a checkout's build folder.
+struct Placement {
+    const char* name;
+    const char* program;  // under the scratch folder
+    const char* files;
+};
+const Placement kPlacements[] = {
+    {"installed", "usr/local/bin/gallopwinds", "usr/local/share/gallopwinds"},
+    {"checkout", "src/gallopwinds/build/gallopwinds", "src/gallopwinds/assets"},
+};
+
+// Copies the program and the shipped files into |scratch| as |placement| lays them out.
+std::string PlaceProgram(const ScratchFolder& scratch, const Placement& placement) {
+    const std::string program = scratch.Write(placement.program, ReadWholeFile(GW_PROGRAM));
+    fs::permissions(program, fs::perms::owner_all);
+    for (const char* name : kShippedFiles) {
+        scratch.Write(std::string(placement.files) + "/" + name,
+                      ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name));
     }
+    return program;
+}
 
-    const std::string ownBoard = "My Own BBS\r\nMe\r\n3\r\n0\r\n0\r\n0\r\n";
-    scratch.Write("doors/gallopwinds/board.cfg", ownBoard);
-    scratch.Write("doors/gallopwinds/PONY2.ans", "my own picture");
-    fs::remove(door + "/pony2.ANS");
-    Printed again = RunPrinting({"--init", door}, scratch.Path());
-    EXPECT_EQ(again.exitCode, 0) << again.error;
-    EXPECT_EQ(ReadWholeFile(door + "/board.cfg"), ownBoard);
-    EXPECT_FALSE(fs::exists(door + "/pony2.ANS")) << "PONY2.ans serves for it, as the door finds names";
+TEST(CommandLineProgram, InitMakesADoorFolderInWhichACallPlaysAndNeverOverwritesWhatIsThere) {
+    for (const Placement& placement : kPlacements) {
+        SCOPED_TRACE(placement.name);
+        ScratchFolder scratch;
+        const std::string program = PlaceProgram(scratch, placement);
+        const std::string door = scratch.Path() + "/doors/gallopwinds";
+        Printed made = RunPrinting({"--init", door}, scratch.Path(), program);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+        EXPECT_EQ(made.error, "");
+        EXPECT_NE(made.output.find(placement.files), std::string::npos) << made.output;
+        for (const char* name : kShippedFiles) {
+            EXPECT_EQ(ReadWholeFile(door + "/" + name), ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name))
+                << name;
+        }
 
-    scratch.Write("doors/gallopwinds/board.cfg", ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/board.cfg"));
-    scratch.Write("doors/gallopwinds/DOOR.SYS", DoorSys("Ada Lovelace"));
-    ProgramCall call({{"DOOR.SYS"}, door, LineKind::Socket, {}});
-    PlaySteps(call, QuitAtOnce());
-    EXPECT_EQ(call.Ended(), 0);
-    EXPECT_EQ(call.StandardError(), "");
+        const std::string ownBoard = "My Own BBS\r\nMe\r\n3\r\n0\r\n0\r\n0\r\n";
+        scratch.Write("doors/gallopwinds/board.cfg", ownBoard);
+        scratch.Write("doors/gallopwinds/PONY2.ans", "my own picture");
+        fs::remove(door + "/pony2.ANS");
+        Printed again = RunPrinting({"--init", door}, scratch.Path(), program);
+        EXPECT_EQ(again.exitCode, 0) << again.error;
+        EXPECT_EQ(ReadWholeFile(door + "/board.cfg"), ownBoard);
+        EXPECT_FALSE(fs::exists(door + "/pony2.ANS")) << "PONY2.ans serves for it, as the door finds names";
+        fs::remove(door + "/PONY2.ans");
+        fs::remove(door + "/board.cfg");
+        ASSERT_EQ(RunPrinting({"--init", door}, scratch.Path(), program).exitCode, 0);
+
+        scratch.Write("doors/gallopwinds/DOOR.SYS", DoorSys("Ada Lovelace"));
+        ProgramCall call({{"DOOR.SYS"}, door, LineKind::Socket, {}, program});
+        PlaySteps(call, QuitAtOnce());
+        EXPECT_EQ(call.Ended(), 0);
+        EXPECT_EQ(call.StandardError(), "");
+    }
+}
+
+TEST(CommandLineProgram, InitWithoutTheShippedFilesBesideTheProgramSaysWhereItLookedAndExitsOne) {
+    ScratchFolder scratch;
+    const std::string program = scratch.Write("opt/bin/gallopwinds", ReadWholeFile(GW_PROGRAM));
+    fs::permissions(program, fs::perms::owner_all);
+    Printed printed = RunPrinting({"--init", scratch.Path() + "/door"}, scratch.Path(), program);
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]*/opt/share/gallopwinds[^\n]*\n")))
+        << printed.error;
+    EXPECT_FALSE(fs::exists(scratch.Path() + "/door"));
 }
 
 TEST(CommandLineProgram, InitThatCannotMakeTheFolderSaysWhyInOneLineAndExitsOne) {

@@ -42,6 +42,7 @@ struct ProgramSetup {
     std::string folder;  // the working folder; empty: this one
     LineKind line = LineKind::Socket;
     std::vector<std::pair<std::string, std::string>> environment;
+    std::string program = GW_PROGRAM;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -77,10 +78,10 @@ public:
             dup2(door, 1);
             dup2(error[1], 2);
             closefrom(3);
-            std::vector<char*> argv{const_cast<char*>(GW_PROGRAM)};
+            std::vector<char*> argv{const_cast<char*>(setup.program.c_str())};
             for (const std::string& word : setup.arguments) argv.push_back(const_cast<char*>(word.c_str()));
             argv.push_back(nullptr);
-            execv(GW_PROGRAM, argv.data());
+            execv(setup.program.c_str(), argv.data());
             _exit(127);
         }
         close(door);
