@@ -73,19 +73,6 @@ void HighScoreBoardFirstPage(benchmark::State& state) {
 }
 BENCHMARK(HighScoreBoardFirstPage)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Load and order only, without the screen.
-void ScoreTableLoadAndOrder(benchmark::State& state) {
-    const std::string& path = PlayerFileOf(state.range(0));
-    TestPlatform platform;
-    for (auto _ : state) {
-        PlayerLedger ledger;
-        ledger.path = path;
-        ScoreTable table = LoadScoreTable(platform, ledger);
-        benchmark::DoNotOptimize(table.order.data());
-    }
-}
-BENCHMARK(ScoreTableLoadAndOrder)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
 // The worst case of a returning player: the last record of the file.
 void SignInLookupOfTheLastPlayer(benchmark::State& state) {
     const std::string& path = PlayerFileOf(state.range(0));
@@ -94,8 +81,8 @@ void SignInLookupOfTheLastPlayer(benchmark::State& state) {
     for (auto _ : state) {
         PlayerLedger ledger;
         ledger.path = path;
-        const bool added = FindOrAddPlayer(platform, ledger, name, 5, "12-23-2026");
-        if (added) state.SkipWithError("the last player was not found");
+        const PlayerLookup lookup = FindOrAddPlayer(platform, ledger, name, 5, "12-23-2026");
+        if (lookup != PlayerLookup::Returning) state.SkipWithError("the last player was not found");
         benchmark::DoNotOptimize(ledger.current.cash);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,9 +54,18 @@ constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 [[noreturn]] void PlayerFileFault(Platform& platform, const PlayerLedger& ledger,
                                   const std::string& action, const std::string& reason);
-// Loads the caller's record into `current`, or appends a new one and loads that,
-// all under the file's exclusive lock. True when the record is new.
-bool FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+// Hands the whole records of the open file to `visit`, a chunk at a time from the first,
+// with the index (from 0) of the chunk's first record, until `visit` returns false. One pass;
+// memory does not grow with the file. The caller holds the lock it needs.
+void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
+                    const std::function<bool(int64_t first, std::string_view records)>& visit);
+
+enum class PlayerLookup { Returning, New, OnAnotherLine };
+
+// Loads the caller's record into `current`, or appends a new one and loads that, and
+// holds it for the rest of the call, all under the file's exclusive lock. OnAnotherLine
+// when another call holds the record: nothing is to be written then.
+PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
                      int16_t racesPerDay, const std::string& today);
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);

@@ -296,6 +296,7 @@ TEST(SignInPlayer, LongNameIsStoredCutAndFoundAgainOnTheNextCall) {
     const std::string afterFirst = ReadBytes(path);
     ASSERT_EQ(afterFirst.size(), 51u);
     EXPECT_EQ(afterFirst.substr(0, 25), "Maximilian Alexander Fitz");
+    first.ledger.file.Close();  // that call has ended
 
     SignIn second;
     second.ledger.path = path;
