@@ -1,6 +1,7 @@
 #include "ledger/high_scores.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "door/door.h"
@@ -21,16 +22,22 @@ constexpr int kExitPromptRow = 23;
 // The best records seen so far on a pass, in the board's order; `slots` bounds them.
 class PageSelection {
 public:
-    PageSelection(const ScoreRank* after, size_t slots) : after_(after), slots_(slots) { kept_.reserve(slots); }
+    PageSelection(const ScoreRank* after, size_t slots) : after_(after), slots_(slots) {
+        kept_.reserve(slots);
+        if (after != nullptr) ceiling_ = after->cash;
+    }
+
+    // The quick test every record meets: most are turned away on their cash alone.
+    bool MayTake(int32_t cash) const { return cash > floor_ && cash <= ceiling_; }
 
     void Offer(int64_t index, std::string_view record) {
         const ScoreRank rank{StoredCash(record), index};
         if (after_ != nullptr && !after_->Before(rank)) return;  // shown on an earlier page
-        // The pass runs in file order, so equal cash never displaces a record kept before it.
-        if (kept_.size() == slots_ && !rank.Before(kept_.back().rank)) return;
         if (kept_.size() == slots_) kept_.pop_back();
         auto at = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return rank.Before(k.rank); });
         kept_.insert(at, Kept{rank, std::string(record)});
+        // The pass runs in file order, so equal cash never displaces a record kept before it.
+        if (kept_.size() == slots_) floor_ = kept_.back().rank.cash;
     }
 
     std::vector<ScoreEntry> Entries() const {
@@ -47,6 +54,8 @@ private:
     const ScoreRank* after_;
     size_t slots_;
     std::vector<Kept> kept_;
+    int64_t floor_ = std::numeric_limits<int64_t>::min();  // the last kept record's cash, once the page is full
+    int64_t ceiling_ = std::numeric_limits<int64_t>::max();  // the last shown record's cash
 };
 
 // Asks before loading anything; true when the caller wants the board.
@@ -117,8 +126,9 @@ std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, 
     PageSelection selection(after, count);
     ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
-            selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes),
-                            records.substr(at, kPlayerRecordBytes));
+            const std::string_view record = records.substr(at, kPlayerRecordBytes);
+            if (!selection.MayTake(StoredCash(record))) continue;
+            selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), record);
         }
         return true;
     });

@@ -20,7 +20,7 @@ constexpr size_t kDateAt = 25;
 constexpr size_t kRacesLeftAt = 37;
 constexpr size_t kWinsAt = 39;
 constexpr size_t kLossesAt = 41;
-constexpr size_t kCashAt = 43;
+constexpr size_t kCashAt = kStoredCashAt;
 constexpr size_t kRecordNumberAt = 47;
 
 constexpr int32_t kNewPlayerCash = 100;
@@ -186,9 +186,6 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
     return record;
 }
 
-int32_t StoredCash(std::string_view record) {
-    return record.size() < kCashAt + 4 ? 0 : static_cast<int32_t>(GetLittleEndian(record, kCashAt, 4));
-}
 
 void PlayerFileFault(Platform& platform, const PlayerLedger& ledger, const std::string& action,
                      const std::string& reason) {

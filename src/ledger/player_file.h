@@ -28,8 +28,13 @@ struct PlayerRecord {
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
 PlayerRecord DecodePlayerRecord(std::string_view bytes);  // exactly 51 bytes
-// The cash of a stored record, without decoding the rest.
-int32_t StoredCash(std::string_view record);
+constexpr size_t kStoredCashAt = 43;
+// The cash of a stored record, without decoding the rest (the board's pass reads only this).
+inline int32_t StoredCash(std::string_view record) {
+    if (record.size() < kStoredCashAt + 4) return 0;
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(record[kStoredCashAt + i])}; };
+    return static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+}
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
