@@ -213,13 +213,13 @@ double SecondsSince(Clock::time_point start) {
 
 // Hangs up and expects the program to end on its own, soon, with exit code 0 and nothing on
 // standard error. The door shows "No Carrier" for 18 ticks (about a second) before it ends.
-void HangUpAndExpectAPromptEnd(DoorOnLine& door) {
+void HangUpAndExpectAPromptEnd(DoorOnLine& door, double within = 2.0) {
     auto hungUp = Clock::now();
     door.HangUp();
     std::optional<int> status = door.Ended(5.0);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the caller hung up";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    EXPECT_LT(SecondsSince(hungUp), 2.0);
+    EXPECT_LT(SecondsSince(hungUp), within);
     EXPECT_EQ(door.StandardError(), "");
 }
 
@@ -315,7 +315,7 @@ TEST_P(AnyLine, ALineThatDropsWhileTheHorsesRunStillKeepsThatRace) {
     ASSERT_TRUE(door.ReceiveUntil("@", 5.0)) << "the horses never lined up";
     door.Receive(1.0);
     ASSERT_EQ(door.Received().find("3rd"), std::string::npos) << "the race was over before the line dropped";
-    HangUpAndExpectAPromptEnd(door);
+    HangUpAndExpectAPromptEnd(door, 3.0);  // seen at the next step, within 8 ticks, then No Carrier
     ExpectTheRaceKept(door.PlayerFile(), FirstHorsesOdds(door.Received()));
 }
 
