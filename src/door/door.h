@@ -63,9 +63,10 @@ struct Door {
     int node = 1;
     // How the call is ending, set just before ExitToBoard by whoever ends it.
     CallEnding ending = CallEnding::Quit;
-    // Cash at sign-in and now, for the log's last line; -1 before sign-in.
-    int32_t cashAtStart = -1;
-    int32_t cashNow = -1;
+    // Cash at sign-in and now, for the log's last line (a player in debt has less than 0).
+    bool signedIn = false;
+    int32_t cashAtStart = 0;
+    int32_t cashNow = 0;
     // Run once by ExitToBoard before anything else, however the call ends: the
     // game keeps a race that was under way. Cleared before it runs.
     std::function<void()> beforeExit;

@@ -126,6 +126,7 @@ void ShowRule(Door& door, int row, char rule) {
 }
 
 void LogSignIn(Door& door, bool isNew, const PlayerRecord& record) {
+    door.signedIn = true;
     door.cashAtStart = record.cash;
     door.cashNow = record.cash;
     LogEvent(door, "sign-in",
