@@ -86,7 +86,7 @@ void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
     column_ = savedColumn_ = left_;
 }
 
-void LocalScreen::InterpretText(const std::string& text) {
+void LocalScreen::InterpretText(std::string_view text) {
     Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 

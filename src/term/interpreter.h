@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "term/local_video.h"
 
@@ -26,7 +27,7 @@ public:
     void ResetLocalScreen(bool monochrome, bool avatarEnabled);
     void SetWindow(int left, int top, int right, int bottom);
     void InterpretByte(uint8_t b);
-    void InterpretText(const std::string& text);  // every byte, no cursor placement
+    void InterpretText(std::string_view text);  // every byte, no cursor placement
 
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include <string_view>
+
 #include "door/door.h"
 #include "door/watchdog.h"
+#include "term/ascii_glyphs.h"
 
 namespace gw {
 
@@ -25,6 +28,7 @@ const std::array<std::string, 8> kAnsiForeground{"\x1B[30m", "\x1B[34m", "\x1B[3
 const std::array<std::string, 8> kAnsiBackground{"\x1B[40m", "\x1B[44m", "\x1B[42m", "\x1B[46m",
                                                  "\x1B[41m", "\x1B[45m", "\x1B[43m", "\x1B[47m"};
 
+constexpr char kEscape = 27;
 constexpr char kAvatarLead = 22;
 constexpr char kAvatarAttribute = 1;
 constexpr char kAvatarGoTo = 8;
@@ -64,6 +68,75 @@ void SetColourAnsi(Door& door, int foreground, int background) {
         PrintText(door, kAnsiBackground[static_cast<size_t>(background & 7)]);
 }
 
+// ---- The ASCII caller's copy ----
+
+// The controls an ASCII caller's terminal acts on go as they are; every other byte is a glyph.
+char AsciiByte(char b) {
+    constexpr std::string_view kLineControls = "\a\b\t\n\f\r";
+    return kLineControls.find(b) != std::string_view::npos ? b : AsciiGlyph(static_cast<uint8_t>(b));
+}
+
+bool InRange(char b, int low, int high) { return b >= low && b <= high; }
+
+// The end of the escape at `at`: ESC alone, or ESC "[" with parameter bytes,
+// intermediates and a final. A byte that cannot end the sequence is left
+// after it, and a sequence cut off by the end of the text runs to the end.
+size_t EscapeEnd(const std::string& text, size_t at) {
+    size_t i = at + 1;
+    if (i >= text.size() || text[i] != '[') return i;
+    ++i;
+    while (i < text.size() && InRange(text[i], 0x30, 0x3F)) ++i;
+    while (i < text.size() && InRange(text[i], 0x20, 0x2F)) ++i;
+    return i < text.size() && InRange(text[i], 0x40, 0x7E) ? i + 1 : i;
+}
+
+bool IsCursorMove(std::string_view escape) {
+    constexpr std::string_view kMoveFinals = "ABCDHf";
+    return escape.size() >= 3 && escape[1] == '[' && kMoveFinals.find(escape.back()) != std::string_view::npos;
+}
+
+// A move the local screen has just made, from (row, column), as ASCII can make it:
+// left by backspaces; right by sending again the cells passed over, which the
+// caller already shows, so nothing on the caller's screen changes (blanks would
+// wipe them). A move off the row cannot be made and is left out.
+std::string AsciiMove(Door& door, int row, int column) {
+    if (door.screen.CursorRow() != row) return {};
+    const int to = door.screen.CursorColumn();
+    if (to < column) return std::string(static_cast<size_t>(column - to), '\b');
+    std::string passed;
+    for (int c = column; c < to; ++c) passed += AsciiGlyph(door.video.CharacterAt(row, c));
+    return passed;
+}
+
+// Shows the text locally, real glyphs and all, and returns the caller's 7-bit copy.
+// The local screen takes the text piece by piece, so each escape is turned into
+// what ASCII can do from the screen as it stands just before it.
+std::string ShowLocalForAsciiCaller(Door& door, const std::string& text) {
+    const std::string_view all(text);
+    std::string line;
+    size_t shownTo = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != kEscape) {
+            line += AsciiByte(text[i++]);
+            continue;
+        }
+        door.screen.InterpretText(all.substr(shownTo, i - shownTo));
+        const size_t end = EscapeEnd(text, i);
+        const int row = door.screen.CursorRow();
+        const int column = door.screen.CursorColumn();
+        door.screen.InterpretText(all.substr(i, end - i));
+        if (IsCursorMove(all.substr(i, end - i))) line += AsciiMove(door, row, column);
+        shownTo = i = end;
+    }
+    door.screen.InterpretText(all.substr(shownTo));
+    return line;
+}
+
+void PlaceLocalCursor(Door& door) {
+    door.video.PlaceHardwareCursor(door.screen.CursorRow() - 1, door.screen.CursorColumn() - 1);
+    door.video.Present();
+}
+
 }  // namespace
 
 void PrintText(Door& door, const std::string& text) {
@@ -73,7 +146,14 @@ void PrintText(Door& door, const std::string& text) {
 
 void PrintLine(Door& door, const std::string& text) { PrintText(door, text + kLineEndText); }
 
+// An ASCII caller's line (graphics mode 0) carries no escape, AVATAR code or
+// byte above 127; the local screen still renders the text as it is.
 void PrintUntimed(Door& door, const std::string& text) {
+    if (door.graphicsMode == 0) {
+        door.platform.SendText(ShowLocalForAsciiCaller(door, text));
+        PlaceLocalCursor(door);
+        return;
+    }
     door.platform.SendText(text);
     ShowLocal(door, text);
 }
@@ -136,8 +216,7 @@ Colour CurrentColour(Door& door) { return {door.screen.Attribute() % 16, door.sc
 // The local console alone: every byte interpreted, then the hardware cursor once.
 void ShowLocal(Door& door, const std::string& text) {
     door.screen.InterpretText(text);
-    door.video.PlaceHardwareCursor(door.screen.CursorRow() - 1, door.screen.CursorColumn() - 1);
-    door.video.Present();
+    PlaceLocalCursor(door);
 }
 
 }  // namespace gw
