@@ -8,6 +8,7 @@
 #include <array>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/game_fixture.h"
 #include "term/ascii_glyphs.h"
@@ -102,44 +103,46 @@ std::string ForeignBytes(const std::string& sent) {
     return foreign.substr(0, 80);
 }
 
+// A DOOR.SYS whose graphics line says neither GR nor RIP: an ASCII caller on COM1.
+std::string AsciiDoorSys() {
+    std::vector<std::string> lines(20, "x");
+    lines[0] = "COM1:";
+    lines[1] = "2400";
+    lines[9] = "JO CALLER";
+    lines[18] = "60";
+    lines[19] = "NG";
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The caller's keys at each wait: a bet, a race, the speed menu, quitting.
+const std::vector<std::string> kCallKeys = {"\r", "\r", "P", "B", "5\r", "W", "B",
+                                            "\r", "A", "V", "Q", "\r", "\r"};
+
 TEST(AsciiCall, TheCallersLineIsSevenBitAndShowsTheSysopsPictureInAscii) {
     WorkingFolder folder;
     folder.Write("board.cfg", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n");
     folder.Write("user.lst", "");
     folder.CopyPictures();
-    std::string doorSys = "COM1:\r\n2400\r\n";
-    for (int line = 3; line <= 9; ++line) doorSys += "x\r\n";
-    doorSys += "JO CALLER\r\n";
-    for (int line = 11; line <= 18; ++line) doorSys += "x\r\n";
-    doorSys += "60\r\nNG\r\n";  // no graphics: an ASCII caller
-    folder.Write("DOOR.SYS", doorSys);
+    folder.Write("DOOR.SYS", AsciiDoorSys());
 
     AsciiCallerPlatform platform;
     platform.SetRandomDraws(EvenDraws());
     Conversation caller(platform);
-    int checks = 0;
-    auto agree = [&] {
-        ++checks;
-        EXPECT_EQ(platform.Differences(), "") << "at key wait " << checks;
-    };
-    caller.Then(agree).Send("\r")            // title
-        .Then(agree).Send("\r")              // sign-in
-        .Then(agree).Send("P")               // bet: horse menu
-        .Then(agree).Send("B")               // Brown Sugar
-        .Then(agree).Send("5\r")             // stake
-        .Then(agree).Send("W")               // kind
-        .Then(agree).Send("B")               // race
-        .Then(agree).Send("\r")              // result
-        .Then(agree).Send("A")               // speed menu
-        .Then(agree).Send("V")
-        .Then(agree).Send("Q")
-        .Then(agree).Send("\r")              // high scores: Yes
-        .Then(agree).Send("\r");             // exit prompt
+    size_t waits = 0;
+    for (const std::string& keys : kCallKeys) {
+        caller.Then([&] {
+            ++waits;
+            EXPECT_EQ(platform.Differences(), "") << "at key wait " << waits;
+        });
+        caller.Send(keys);
+    }
     caller.Begin();
     RunEnd end = HowItEnds([&] { RunGame(platform, "DOOR.SYS"); });
     EXPECT_TRUE(end.programEnded) << (end.scriptRanOut ? "waited for more keys" : "");
     EXPECT_EQ(end.exitCode, 0) << end.errorLine;
-    EXPECT_EQ(checks, 13);
+    EXPECT_EQ(waits, kCallKeys.size());
     EXPECT_EQ(ForeignBytes(platform.sent), "");
     EXPECT_NE(platform.sent.find("<\b"), std::string::npos) << "the menu marker, moved back onto";
 }
