@@ -125,36 +125,46 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
     }
 }
 
-// A run of glyphs, a run of sequence parameters, or else one byte; how many were taken.
+// A run of glyphs, a whole sequence or the rest of one, or else one byte; how many were taken.
 size_t LocalScreen::Step(const uint8_t* bytes, size_t count) {
-    size_t run = GlyphRunAt(bytes, count);
-    if (run > 0) {
-        ShowGlyphRun(bytes, run);
-        return run;
+    switch (state_) {
+        case ParserState::Idle: return IdleStep(bytes, count);
+        case ParserState::Sequence: return SequenceStep(bytes, count);
+        default: break;
     }
-    run = ParameterRunAt(bytes, count);
-    if (run > 0) return run;
     InterpretByte(bytes[0]);
     return 1;
 }
 
-// Insert mode pushes the row for every glyph, so it takes the byte-by-byte road.
-size_t LocalScreen::GlyphRunAt(const uint8_t* bytes, size_t count) const {
-    if (state_ != ParserState::Idle || insertMode_) return 0;
-    size_t run = 0;
-    while (run < count && kPlainGlyphs[bytes[run]]) ++run;
-    return run;
+size_t LocalScreen::IdleStep(const uint8_t* bytes, size_t count) {
+    const size_t run = GlyphRunAt(bytes, count);
+    if (run > 0) {
+        ShowGlyphRun(bytes, run);
+        return run;
+    }
+    PlainByte(bytes[0]);
+    if (state_ != ParserState::AfterEscape || count < 2) return 1;
+    AfterEscapeByte(bytes[1]);
+    return 2 + (state_ == ParserState::Sequence ? SequenceStep(bytes + 2, count - 2) : 0);
 }
 
-// Digits and separators inside a sequence, up to a digit that would end it.
-size_t LocalScreen::ParameterRunAt(const uint8_t* bytes, size_t count) {
-    if (state_ != ParserState::Sequence) return 0;
+// Digits and separators up to the byte that ends them, that byte included.
+size_t LocalScreen::SequenceStep(const uint8_t* bytes, size_t count) {
     size_t run = 0;
     for (; run < count; ++run) {
         const uint8_t b = bytes[run];
         if (b == ';') StoreParameter();
         else if (!IsDigit(b) || !AddDigit(b)) break;
     }
+    if (run < count) SequenceByte(bytes[run++]);
+    return run;
+}
+
+// Insert mode pushes the row for every glyph, so it takes the byte-by-byte road.
+size_t LocalScreen::GlyphRunAt(const uint8_t* bytes, size_t count) const {
+    if (insertMode_) return 0;
+    size_t run = 0;
+    while (run < count && kPlainGlyphs[bytes[run]]) ++run;
     return run;
 }
 

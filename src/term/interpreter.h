@@ -68,8 +68,9 @@ private:
     void Feed(const uint8_t* bytes, size_t count);
     void FeedPattern(const uint8_t* bytes, size_t count);
     size_t Step(const uint8_t* bytes, size_t count);
+    size_t IdleStep(const uint8_t* bytes, size_t count);
+    size_t SequenceStep(const uint8_t* bytes, size_t count);
     size_t GlyphRunAt(const uint8_t* bytes, size_t count) const;
-    size_t ParameterRunAt(const uint8_t* bytes, size_t count);
     void ShowGlyphRun(const uint8_t* glyphs, size_t count);
     void ShowRepeated(uint8_t character, size_t count);
 
