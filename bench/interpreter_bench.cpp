@@ -199,11 +199,14 @@ std::vector<std::string> Utf8Chunks(const std::vector<std::string>& chunks) {
     return converted;
 }
 
-void Libvterm(benchmark::State& state, const std::vector<std::string>& chunks) {
-    static std::map<const void*, std::vector<std::string>> converted;
-    auto found = converted.find(&chunks);
-    if (found == converted.end()) found = converted.emplace(&chunks, Utf8Chunks(chunks)).first;
-    const std::vector<std::string>& utf8 = found->second;
+const std::vector<std::string>& AnsiUtf8Chunks() {
+    static const std::vector<std::string> chunks = Utf8Chunks(AnsiChunks());
+    return chunks;
+}
+
+// Counted in the stream's own bytes, so the figure compares with the interpreter's.
+void Libvterm(benchmark::State& state, const std::vector<std::string>& chunks,
+              const std::vector<std::string>& utf8) {
     for (auto _ : state) {
         state.PauseTiming();
         VTerm* vt = vterm_new(kScreenRows, kScreenColumns);
@@ -216,7 +219,6 @@ void Libvterm(benchmark::State& state, const std::vector<std::string>& chunks) {
         vterm_free(vt);
         state.ResumeTiming();
     }
-    // Counted in the stream's own bytes, so the figure compares with the interpreter's.
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes(chunks)));
 }
 #endif
@@ -241,7 +243,7 @@ public:
               "PlainCellWriter/AvatarStream");
         const auto avatar = medians_.find("Interpreter/AvatarStream");
         if (avatar != medians_.end())
-            std::printf("  interpreter, AVATAR stream: %.0f MB/s\n", avatar->second / 1e6);
+            std::printf("  interpreter, AVATAR stream: %.0f MiB/s\n", avatar->second / (1 << 20));
     }
 
 private:
@@ -255,9 +257,8 @@ private:
     std::map<std::string, double> medians_;
 };
 
-void Register(const char* name, void (*body)(benchmark::State&, const std::vector<std::string>&),
-              const std::vector<std::string>& (*chunks)()) {
-    benchmark::RegisterBenchmark(name, [body, chunks](benchmark::State& state) { body(state, chunks()); })
+void Register(const char* name, void (*body)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name, body)
         ->Repetitions(kRounds)
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
@@ -268,13 +269,13 @@ void Register(const char* name, void (*body)(benchmark::State&, const std::vecto
 
 int main(int argc, char** argv) {
     using namespace gw;
-    Register("Interpreter/AnsiStream", Interpreter, AnsiChunks);
+    Register("Interpreter/AnsiStream", [](benchmark::State& s) { Interpreter(s, AnsiChunks()); });
 #ifdef GW_HAVE_VTERM
-    Register("Libvterm/AnsiStream", Libvterm, AnsiChunks);
+    Register("Libvterm/AnsiStream", [](benchmark::State& s) { Libvterm(s, AnsiChunks(), AnsiUtf8Chunks()); });
 #endif
-    Register("PlainCellWriter/AnsiStream", PlainCellWriter, AnsiChunks);
-    Register("Interpreter/AvatarStream", Interpreter, AvatarChunks);
-    Register("PlainCellWriter/AvatarStream", PlainCellWriter, AvatarChunks);
+    Register("PlainCellWriter/AnsiStream", [](benchmark::State& s) { PlainCellWriter(s, AnsiChunks()); });
+    Register("Interpreter/AvatarStream", [](benchmark::State& s) { Interpreter(s, AvatarChunks()); });
+    Register("PlainCellWriter/AvatarStream", [](benchmark::State& s) { PlainCellWriter(s, AvatarChunks()); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
