@@ -34,6 +34,9 @@ public:
     uint8_t Attribute() const { return attribute_; }
     void SetCursor(int row, int column);  // clamped to the window
     bool InsertMode() const { return insertMode_; }
+    // Where an escape left open by the end of the last text stands: ESC seen, or inside ESC "[".
+    bool AwaitingBracket() const { return state_ == ParserState::AfterEscape; }
+    bool InsideSequence() const { return state_ == ParserState::Sequence; }
     size_t MusicTextLength() const { return musicText_.size(); }
 
 private:

@@ -78,22 +78,32 @@ char AsciiByte(char b) {
 
 bool InRange(char b, int low, int high) { return b >= low && b <= high; }
 
-// The end of the escape at `at`: ESC alone, or ESC "[" with parameter bytes,
-// intermediates and a final. A byte that cannot end the sequence is left
-// after it, and a sequence cut off by the end of the text runs to the end.
-size_t EscapeEnd(const std::string& text, size_t at) {
-    size_t i = at + 1;
-    if (i >= text.size() || text[i] != '[') return i;
-    ++i;
+// How much of an escape is behind us where reading starts.
+enum class EscapePart { AtEscape, AfterEscape, InSequence };
+
+// One escape of the text: where it ends, and the final byte of a whole
+// ESC "[" sequence (0 for a lone ESC or a sequence cut short).
+struct Escape {
+    size_t end;
+    char final;
+};
+
+// ESC "[", parameter bytes, intermediates, a final. A byte that cannot go on
+// with the sequence is left after it, and one cut off runs to the end of the text.
+Escape EscapeFrom(const std::string& text, size_t at, EscapePart part) {
+    size_t i = at;
+    if (part == EscapePart::AtEscape) ++i;
+    if (part != EscapePart::InSequence) {
+        if (i >= text.size() || text[i] != '[') return {i, 0};
+        ++i;
+    }
     while (i < text.size() && InRange(text[i], 0x30, 0x3F)) ++i;
     while (i < text.size() && InRange(text[i], 0x20, 0x2F)) ++i;
-    return i < text.size() && InRange(text[i], 0x40, 0x7E) ? i + 1 : i;
+    if (i < text.size() && InRange(text[i], 0x40, 0x7E)) return {i + 1, text[i]};
+    return {i, 0};
 }
 
-bool IsCursorMove(std::string_view escape) {
-    constexpr std::string_view kMoveFinals = "ABCDHf";
-    return escape.size() >= 3 && escape[1] == '[' && kMoveFinals.find(escape.back()) != std::string_view::npos;
-}
+bool IsCursorMove(char final) { return final != 0 && std::string_view("ABCDHf").find(final) != std::string_view::npos; }
 
 // A move the local screen has just made, from (row, column), as ASCII can make it:
 // left by backspaces; right by sending again the cells passed over, which the
@@ -108,29 +118,45 @@ std::string AsciiMove(Door& door, int row, int column) {
     return passed;
 }
 
-// Shows the text locally, real glyphs and all, and returns the caller's 7-bit copy.
+// Shows a text locally, real glyphs and all, while making the caller's 7-bit copy.
 // The local screen takes the text piece by piece, so each escape is turned into
 // what ASCII can do from the screen as it stands just before it.
-std::string ShowLocalForAsciiCaller(Door& door, const std::string& text) {
-    const std::string_view all(text);
-    std::string line;
-    size_t shownTo = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != kEscape) {
-            line += AsciiByte(text[i++]);
-            continue;
+class AsciiCopy {
+public:
+    AsciiCopy(Door& door, const std::string& text) : door_(door), text_(text) {}
+
+    std::string ShowAndCopy() {
+        if (door_.screen.AwaitingBracket()) TakeEscape(EscapePart::AfterEscape);
+        else if (door_.screen.InsideSequence()) TakeEscape(EscapePart::InSequence);
+        while (next_ < text_.size()) {
+            if (text_[next_] == kEscape) TakeEscape(EscapePart::AtEscape);
+            else line_ += AsciiByte(text_[next_++]);
         }
-        door.screen.InterpretText(all.substr(shownTo, i - shownTo));
-        const size_t end = EscapeEnd(text, i);
-        const int row = door.screen.CursorRow();
-        const int column = door.screen.CursorColumn();
-        door.screen.InterpretText(all.substr(i, end - i));
-        if (IsCursorMove(all.substr(i, end - i))) line += AsciiMove(door, row, column);
-        shownTo = i = end;
+        ShowUpTo(text_.size());
+        return std::move(line_);
     }
-    door.screen.InterpretText(all.substr(shownTo));
-    return line;
-}
+
+private:
+    void TakeEscape(EscapePart part) {
+        ShowUpTo(next_);
+        const Escape escape = EscapeFrom(text_, next_, part);
+        const int row = door_.screen.CursorRow();
+        const int column = door_.screen.CursorColumn();
+        ShowUpTo(escape.end);
+        if (IsCursorMove(escape.final)) line_ += AsciiMove(door_, row, column);
+        next_ = escape.end;
+    }
+    void ShowUpTo(size_t end) {
+        door_.screen.InterpretText(std::string_view(text_).substr(shown_, end - shown_));
+        shown_ = end;
+    }
+
+    Door& door_;
+    const std::string& text_;
+    std::string line_;
+    size_t next_ = 0;   // the next byte to copy
+    size_t shown_ = 0;  // the bytes shown locally so far
+};
 
 void PlaceLocalCursor(Door& door) {
     door.video.PlaceHardwareCursor(door.screen.CursorRow() - 1, door.screen.CursorColumn() - 1);
@@ -150,7 +176,7 @@ void PrintLine(Door& door, const std::string& text) { PrintText(door, text + kLi
 // byte above 127; the local screen still renders the text as it is.
 void PrintUntimed(Door& door, const std::string& text) {
     if (door.graphicsMode == 0) {
-        door.platform.SendText(ShowLocalForAsciiCaller(door, text));
+        door.platform.SendText(AsciiCopy(door, text).ShowAndCopy());
         PlaceLocalCursor(door);
         return;
     }

@@ -304,6 +304,23 @@ INSTANTIATE_TEST_SUITE_P(
         AsciiCase{"AVATAR codes never reach the line", "", 1, 1, Bytes({22, 1, 0x1F}) + Bytes({25, 'x', 3}),
                   "-ovvx*"}));
 
+// A picture goes out in small pieces, which may cut an escape in two.
+TEST(Output, AsciiCallerGetsAnEscapeCutBetweenTwoTextsAsOne) {
+    struct Case {
+        const char* what;
+        std::string first, second, sent;
+    };
+    for (const Case& c : {Case{"cut inside the sequence", "ab" + ESC + "[1", "Dx", "ab\bx"},
+                          Case{"cut after the ESC", "ab" + ESC, "[Dx", "ab\bx"},
+                          Case{"a lone ESC at the end", "ab" + ESC, "x", "abx"},
+                          Case{"a place on another row, cut", ESC + "[12;", "5Hx", "x"}}) {
+        OutputDoor out(kAscii);
+        PrintText(out.door, c.first);
+        PrintText(out.door, c.second);
+        EXPECT_EQ(out.platform.sent, c.sent) << c.what;
+    }
+}
+
 TEST(Output, AsciiCallerLeavesTheLocalScreenItsRealGlyphsAndMoves) {
     OutputDoor out(kAscii);
     PrintText(out.door, "\xC9\xCD\xCD\xBB" + ESC + "[3DX");
