@@ -18,7 +18,7 @@ constexpr size_t kStoredParameters = 10;
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// The bytes an idle parser acts on; every other byte is shown as its glyph.
+// True for the bytes an idle parser shows as glyphs; the others it acts on.
 constexpr std::array<bool, 256> kPlainGlyphs = [] {
     std::array<bool, 256> glyphs{};
     glyphs.fill(true);
@@ -168,26 +168,28 @@ size_t LocalScreen::GlyphRunAt(const uint8_t* bytes, size_t count) const {
     return run;
 }
 
-// As many glyphs as fit before the right edge, then the wrap a printed glyph makes there.
+// A row segment at a time: as many as fit before the right edge, then the wrap there.
 void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
     while (count > 0) {
-        const size_t segment = std::min(count, static_cast<size_t>(right_ - column_ + 1));
-        surface_.WriteRun(row_, column_, glyphs, static_cast<int>(segment), attribute_);
+        const int segment = SegmentAtCursor(count);
+        surface_.WriteRun(row_, column_, glyphs, segment, attribute_);
         glyphs += segment;
-        count -= segment;
-        column_ += static_cast<int>(segment);
-        WrapIfPastTheEdge();
+        count -= static_cast<size_t>(segment);
+        AdvanceBy(segment);
     }
 }
 
 void LocalScreen::ShowRepeated(uint8_t character, size_t count) {
     while (count > 0) {
-        const size_t segment = std::min(count, static_cast<size_t>(right_ - column_ + 1));
-        surface_.FillRun(row_, column_, character, static_cast<int>(segment), attribute_);
-        count -= segment;
-        column_ += static_cast<int>(segment);
-        WrapIfPastTheEdge();
+        const int segment = SegmentAtCursor(count);
+        surface_.FillRun(row_, column_, character, segment, attribute_);
+        count -= static_cast<size_t>(segment);
+        AdvanceBy(segment);
     }
+}
+
+int LocalScreen::SegmentAtCursor(size_t count) const {
+    return static_cast<int>(std::min(count, static_cast<size_t>(right_ - column_ + 1)));
 }
 
 // ---- Parser states ----
@@ -602,13 +604,11 @@ void LocalScreen::PutCharacter(uint8_t character) {
     Advance();
 }
 
-void LocalScreen::Advance() {
-    ++column_;
-    WrapIfPastTheEdge();
-}
+void LocalScreen::Advance() { AdvanceBy(1); }
 
 // Past the right edge a printed character wraps to the next row, scrolling at the bottom.
-void LocalScreen::WrapIfPastTheEdge() {
+void LocalScreen::AdvanceBy(int columns) {
+    column_ += columns;
     if (column_ <= right_) return;
     column_ = left_;
     LineFeed();

@@ -142,7 +142,8 @@ private:
     // Effects on the window.
     void PutCharacter(uint8_t character);
     void Advance();
-    void WrapIfPastTheEdge();
+    void AdvanceBy(int columns);
+    int SegmentAtCursor(size_t count) const;  // how many of count fit before the right edge
     void BlankWindow();
     void BlankRect(int top, int left, int bottom, int right);
     void BlankCells(int row, int from, int to);
