@@ -38,7 +38,7 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         {"local function key is ignored", std::string{'\0', ';'}, "\r", 2, "", ""},
         {"a received NUL is ignored", "", std::string{'4', '\0', '2', '\r'}, 2, "42", "42"},
         {"control codes are not echoed", "", "\x0C\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
-        {"high code page characters are typed", "", "\xF6\r", 2, "\xF6", "\xF6"},
+        {"high code page characters are typed, echoed in ASCII", "", "\xF6\r", 2, "\xF6", "/"},
         {"negative length upper-cases", "", "ab\r", -2, "AB", "AB"},
         {"positive length keeps the case", "", "ab\r", 2, "ab", "ab"},
     };
@@ -49,7 +49,7 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         ForgetSent();
         std::string typed = FieldInput(door, "Amount:", 14, 4, c.length);
         int width = c.length < 0 ? -c.length : c.length;
-        std::string blank = std::string(width, ' ') + Csi(std::to_string(width) + "D");
+        std::string blank = std::string(width, ' ') + std::string(width, '\b');  // ASCII moves back by backspaces
         EXPECT_EQ(typed, c.typed) << c.name;
         EXPECT_EQ(platform.sent, "Amount:" + blank + c.echo + "\r\n") << c.name;
     }
@@ -61,7 +61,7 @@ TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldInEveryMode) {
         platform.QueueReceived("\r");
         ForgetSent();
         FieldInput(door, "Amount:", 14, 4, 2);
-        EXPECT_TRUE(Sent("  " + Csi("2D"))) << "mode " << mode;
+        EXPECT_TRUE(Sent(mode == 0 ? "  \b\b" : "  " + Csi("2D"))) << "mode " << mode;
     }
 }
 

@@ -171,11 +171,12 @@ TEST_F(LightBarMenuTest, AsciiCallerGetsEverythingButTheFrame) {
     for (char line : std::string("\xD5\xCD\xB8\xBE\xD4\xB3")) {
         EXPECT_EQ(platform.sent.find(line), std::string::npos) << int(uint8_t(line));
     }
-    EXPECT_TRUE(Sent(kMainTitle));
+    EXPECT_TRUE(Sent("+ Gallopwinds +"));  // the title's line ends in ASCII
     EXPECT_TRUE(Sent(std::string(24, ' ')));
     for (const std::string& item : kMainItems) EXPECT_TRUE(Sent(item.substr(1))) << item;
     EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), '>'), 2);
-    EXPECT_TRUE(Sent("<" + Csi("D")));
+    EXPECT_TRUE(Sent("<\b"));  // the move back onto the marker, as ASCII makes it
+    EXPECT_EQ(platform.sent.find('\x1B'), std::string::npos);
 }
 
 TEST_F(LightBarMenuTest, CountBeyondTheListIsCutToTheList) {
