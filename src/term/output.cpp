@@ -172,10 +172,10 @@ void PrintText(Door& door, const std::string& text) {
 
 void PrintLine(Door& door, const std::string& text) { PrintText(door, text + kLineEndText); }
 
-// An ASCII caller's line (graphics mode 0) carries no escape, AVATAR code or
+// An ASCII caller's line (graphics mode 0 or below) carries no escape, AVATAR code or
 // byte above 127; the local screen still renders the text as it is.
 void PrintUntimed(Door& door, const std::string& text) {
-    if (door.graphicsMode == 0) {
+    if (EncodingOf(door) == Encoding::Ascii) {
         door.platform.SendText(AsciiCopy(door, text).ShowAndCopy());
         PlaceLocalCursor(door);
         return;
