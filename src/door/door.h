@@ -8,6 +8,7 @@
 
 #include "door/call_log.h"
 #include "door/door_settings.h"
+#include "door/input.h"
 #include "door/launch_options.h"
 #include "platform/platform.h"
 #include "term/interpreter.h"
@@ -58,6 +59,8 @@ struct Door {
     bool portOpen = false;
     bool viewerKeyCheck = false;
     CallTime time;
+    // A caller's key sequence read in part, and a byte read ahead of its turn.
+    CallerKeys callerKeys;
 
     LaunchOptions launch;
     int node = 1;

@@ -28,7 +28,11 @@ void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<i
 
 void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
+    // A line found gone by this very look for bytes has nothing left to wake a poll:
+    // return, so that the watchdog sees it now rather than at the deadline.
+    const bool goneBefore = line_ && line_->InputFd() < 0;  // or full, and then bytes wait
     if (!keys_.empty() || (line_ && line_->CharsWaiting())) return;
+    if (line_ && !goneBefore && line_->InputFd() < 0) return;
     std::array<pollfd, 2> waits{};
     size_t count = 0;
     if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
