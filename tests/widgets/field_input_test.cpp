@@ -67,7 +67,7 @@ TEST_F(FieldInputTest, CursorKeyArrivingInTwoPiecesIsStillOneKey) {
     platform.At(platform.ReadTickCount() + 1, [&] { platform.QueueReceived("[D7\r"); });
     ForgetSent();
     EXPECT_EQ(FieldInput(door, "Amount:", 14, 4, 2), "57");
-    EXPECT_EQ(platform.sent, "Amount:  " + Csi("2D") + "57\r\n");
+    EXPECT_EQ(platform.sent, "Amount:  \b\b57\r\n");  // ASCII moves back by backspaces
 }
 
 TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldInEveryMode) {
