@@ -17,7 +17,7 @@ root=$scratch/opt/gw
     echo share/gallopwinds/board.cfg
     echo share/gallopwinds/pony2.ANS
     echo share/gallopwinds/pony2.ASC
-    (cd "$source/assets" && find dropfiles -type f | sed 's|^|share/gallopwinds/|')
+    (cd "$source/assets" && find dropfiles service -type f | sed 's|^|share/gallopwinds/|')
     echo share/man/man6/gallopwinds.6
 } | sort >"$scratch/expected"
 (cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$scratch/found"
@@ -27,8 +27,9 @@ diff "$scratch/expected" "$scratch/found" || fail "the installed files are not t
 for f in board.cfg pony2.ANS pony2.ASC; do
     cmp -s "$source/assets/$f" "$root/share/gallopwinds/$f" || fail "share/gallopwinds/$f is not the sample"
 done
-for f in "$source"/assets/dropfiles/*; do
-    cmp -s "$f" "$root/share/gallopwinds/dropfiles/${f##*/}" || fail "dropfiles/${f##*/} is not the sample"
+for f in "$source"/assets/dropfiles/* "$source"/assets/service/*; do
+    sample=${f#"$source"/assets/}
+    cmp -s "$f" "$root/share/gallopwinds/$sample" || fail "$sample is not the sample"
 done
 cmp -s "$source/doc/gallopwinds.6" "$root/share/man/man6/gallopwinds.6" || fail "the manual page is not doc/gallopwinds.6"
 if command -v readelf >/dev/null 2>&1; then
