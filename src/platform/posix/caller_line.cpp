@@ -1,6 +1,7 @@
 #include "platform/posix/caller_line.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -24,6 +25,29 @@ bool IsSocketFd(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
+
+namespace {
+
+// A terminal's own device number: /dev/tty and /dev/console name another terminal's.
+dev_t TerminalDevice(int fd, const struct stat& info) {
+    unsigned int device = 0;
+    if (ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
+    return info.st_rdev;
+}
+
+}  // namespace
+
+bool SameDevice(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+    if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) {
+        return TerminalDevice(a, first) == TerminalDevice(b, second);
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) || SameDevice(fd, outputFd_); }
 
 CallerLine::CallerLine(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), inputSocket_(IsSocketFd(inputFd)),

@@ -35,6 +35,8 @@ public:
     void SetSendStallLimit(int milliseconds) { sendStallMilliseconds_ = milliseconds; }
     // The memory the received bytes take: never more than the cap.
     size_t BufferBytes() const { return buffer_.size(); }
+    // True when fd is the very device (or socket) this line runs on.
+    bool SharesDevice(int fd) const;
 
 protected:
     CallerLine(int inputFd, int outputFd);
@@ -65,6 +67,9 @@ private:
 };
 
 bool IsSocketFd(int fd);
+// True when both descriptors reach one device: the same terminal (however it was opened,
+// /dev/tty included), or the same socket, pipe or file.
+bool SameDevice(int a, int b);
 
 // The line the board hands over as standard input and output (a socket, a
 // pipe or a pseudo-terminal); a terminal is set raw for the call.

@@ -102,10 +102,8 @@ void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
     if (line_) CloseLink();
     if (port == 0) return;
     if (fossil) {
-        // The line takes standard input and output, so they cannot be the sysop's console too.
-        console_.Stop();
-        lineOnStdio_ = true;
         line_ = OpenStdioLine();
+        LineOpened();
         return;
     }
     std::string device = SerialDevicePath(port, std::getenv("GALLOPWINDS_DEVICE"));
@@ -116,6 +114,16 @@ void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
     std::string reason;
     line_ = OpenSerialLine(device, flowControl, reason);
     if (!line_) FatalError("Cannot open the serial line " + device + ": " + reason);
+    LineOpened();
+}
+
+// The caller's own device cannot be the sysop's console too (a getty line, a socket on 0-2).
+bool PosixPlatform::ConsoleApartFromLine() const {
+    return !line_ || (!line_->SharesDevice(0) && !line_->SharesDevice(1));
+}
+
+void PosixPlatform::LineOpened() {
+    if (!ConsoleApartFromLine()) console_.Stop();
 }
 
 void PosixPlatform::OpenHandleLink(int handle, HandleKind, int) {
@@ -150,7 +158,7 @@ void PosixPlatform::CloseLink() {
 // --- Local display ---
 
 void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
-    if (!sysopMayHaveIt || lineOnStdio_ || !console_.Start()) return;
+    if (!sysopMayHaveIt || !ConsoleApartFromLine() || !console_.Start()) return;
     MeasureConsole();
     Repaint();
 }

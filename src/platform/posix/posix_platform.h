@@ -64,6 +64,8 @@ private:
     // How long the rest of a key's sequence may take to follow its ESC.
     static constexpr int kEscapeWaitMilliseconds = 50;
 
+    bool ConsoleApartFromLine() const;
+    void LineOpened();
     void PumpKeys();
     void DecodeKeys(bool final);
     void MeasureConsole();
@@ -78,7 +80,6 @@ private:
     KeyDecoder decoder_;
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
-    bool lineOnStdio_ = false;
     int carrierWatch_ = 0;
     LineOptions lineOptions_;
     LogFile log_;
