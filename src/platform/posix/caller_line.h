@@ -35,6 +35,8 @@ public:
     void SetSendStallLimit(int milliseconds) { sendStallMilliseconds_ = milliseconds; }
     // The memory the received bytes take: never more than the cap.
     size_t BufferBytes() const { return buffer_.size(); }
+    // True when carrier loss shows on no descriptor and must be looked for (a modem's DCD).
+    virtual bool CarrierNeedsLooking() const { return false; }
     // True when fd is the very device (or socket) this line runs on.
     bool SharesDevice(int fd) const;
 

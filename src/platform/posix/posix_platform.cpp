@@ -28,15 +28,23 @@ void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<i
 
 void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
-    if (!keys_.empty() || (line_ && line_->CharsWaiting())) return;
-    std::array<pollfd, 2> waits{};
+    if (!keys_.empty() || (line_ && line_->CharsWaiting()) || signals::HangUpSignalled()) return;
+    std::array<pollfd, 3> waits{};
     size_t count = 0;
+    if (signals::WakeFd() >= 0) waits[count++] = {signals::WakeFd(), POLLIN, 0};
     if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
     if (line_ && line_->InputFd() >= 0) waits[count++] = {line_->InputFd(), POLLIN, 0};
-    // Until input arrives, a signal comes, or the caller's deadline.
-    int64_t micros = clock_.MicrosecondsToNextTick() + int64_t{std::max(maxTicks, 1) - 1} * 54925;
-    poll(waits.data(), count, static_cast<int>((micros + 999) / 1000));
+    poll(waits.data(), count, SliceMilliseconds(maxTicks));
+    signals::TakeWakes();
     FollowResize();
+}
+
+// Until the caller's deadline; a carrier that shows on no descriptor (DCD) is looked at meanwhile.
+int PosixPlatform::SliceMilliseconds(int32_t maxTicks) const {
+    const int64_t ticks = std::clamp<int64_t>(maxTicks, 1, kTicksPerDay);
+    int64_t micros = clock_.MicrosecondsToNextTick() + (ticks - 1) * 54925;
+    if (line_ && line_->CarrierNeedsLooking()) micros = std::min<int64_t>(micros, kCarrierLookMicroseconds);
+    return static_cast<int>((micros + 999) / 1000);
 }
 
 // --- Local keys ---

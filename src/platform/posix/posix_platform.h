@@ -63,7 +63,10 @@ private:
     static constexpr size_t kKeyQueueCap = 32;
     // How long the rest of a key's sequence may take to follow its ESC.
     static constexpr int kEscapeWaitMilliseconds = 50;
+    // A serial line's DCD is looked at no more often than this while the door waits.
+    static constexpr int64_t kCarrierLookMicroseconds = 250000;
 
+    int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
     void LineOpened();
     void PumpKeys();

@@ -28,6 +28,8 @@ public:
         return ModemLines(lines) && !(lines & TIOCM_CAR);
     }
 
+    bool CarrierNeedsLooking() const override { return true; }
+
     void SetDtr(bool raised) override {
         int line = TIOCM_DTR;
         ioctl(inputFd_, raised ? TIOCMBIS : TIOCMBIC, &line);

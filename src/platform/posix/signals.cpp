@@ -1,6 +1,10 @@
 #include "platform/posix/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -12,6 +16,7 @@ namespace {
 volatile sig_atomic_t hangUp = 0;
 volatile sig_atomic_t resized = 0;
 bool installed = false;
+int wakePipe[2] = {-1, -1};
 
 // Signals that end the process at once (crashes, limits, stray requests): the terminal is
 // restored, then the signal does its work.
@@ -23,8 +28,23 @@ constexpr std::array<int, 16> kFatalSignals = {
 // A crash from a stack overflow needs a stack of its own to run the handler on.
 alignas(16) char alternateStack[64 * 1024];
 
-void OnHangUp(int) { hangUp = 1; }
-void OnResize(int) { resized = 1; }
+// One byte into a pipe that never blocks; a full pipe already says the same.
+void Wake() {
+    int saved = errno;
+    char byte = 1;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+    }
+    errno = saved;
+}
+
+void OnHangUp(int) {
+    hangUp = 1;
+    Wake();
+}
+void OnResize(int) {
+    resized = 1;
+    Wake();
+}
 
 void OnFatal(int signal) {
     terminal_state::RestoreAll();
@@ -47,6 +67,7 @@ void RestoreAtExit() { terminal_state::RestoreAll(); }
 void Install() {
     if (installed) return;
     installed = true;
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
@@ -66,6 +87,14 @@ bool TakeResize() {
     if (!resized) return false;
     resized = 0;
     return true;
+}
+
+int WakeFd() { return wakePipe[0]; }
+
+void TakeWakes() {
+    char chunk[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], chunk, sizeof chunk) > 0) {
+    }
 }
 
 }  // namespace gw::signals
