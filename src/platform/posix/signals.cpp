@@ -62,12 +62,27 @@ void Handle(int signal, void (*handler)(int), int flags) {
 
 void RestoreAtExit() { terminal_state::RestoreAll(); }
 
+// Above standard input, output and error, so a board that started the door with one of them
+// closed does not find the pipe standing in for it.
+int AboveStandardFds(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+void OpenWakePipe() {
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    wakePipe[0] = AboveStandardFds(wakePipe[0]);
+    wakePipe[1] = AboveStandardFds(wakePipe[1]);
+}
+
 }  // namespace
 
 void Install() {
     if (installed) return;
     installed = true;
-    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    OpenWakePipe();
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
