@@ -125,6 +125,24 @@ TEST_F(ConsoleOnPty, CellsAreKeptUntilAttachThenDrawnOnTheAlternateScreenAndGive
     EXPECT_TRUE(Cooked());
 }
 
+TEST_F(ConsoleOnPty, PicturesPresentedBetweenWaitsAreDrawnOnceAsTheLastOne) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        platform.AttachConsole(true);
+        for (char c : {'a', 'b', 'c'}) {
+            platform.PresentScreen(Filled(c, 0x07), 0, 0);
+            platform.LocalKeyWaiting();  // a key check draws nothing
+        }
+        platform.ReleaseTimeSlice(1);
+        platform.EndProgram(0);
+        return std::string();
+    });
+    EXPECT_TRUE(ExitedWith(child, 0));
+    EXPECT_EQ(Count(shown, "aaaa"), 0u);
+    EXPECT_EQ(Count(shown, "bbbb"), 0u);
+    EXPECT_EQ(Count(shown, "c"), 2000u);
+}
+
 TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
     ChildResult child = RunInChild(Terminal(), [&] {
         PosixPlatform platform;
@@ -162,6 +180,7 @@ TEST_F(ConsoleOnPty, ASignalThatEndsTheProgramRestoresTheTerminal) {
             PosixPlatform platform;
             platform.AttachConsole(true);
             platform.PresentScreen(Filled('x', 0x1E), 3, 3);
+            platform.ReleaseTimeSlice(1);  // drawn when the door waits
             std::raise(signal);
             return std::string("survived");
         });

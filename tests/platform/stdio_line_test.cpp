@@ -72,6 +72,7 @@ TEST(StdioLine, ASocketCarriesBothWaysAndTheCallerClosingItIsCarrierLoss) {
         std::string report = platform.FossilPresent(1) ? "present|" : "absent|";
         OpenStdio(platform);
         report += std::to_string(platform.SendText("to caller")) + "|";
+        platform.ReleaseTimeSlice(1);
         WaitUntil([&] { return platform.CharsWaiting() == 1; });
         report += ReadAll(platform) + "|";
         WaitUntil([&] { return platform.CarrierLost(); });

@@ -75,7 +75,7 @@ void CallerLine::Fill() {
     if (n > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        lost_ = true;  // end of input, or the line failed (EIO once a terminal hangs up)
+        InputEnded();  // end of input, or the line failed (EIO once a terminal hangs up)
     }
 }
 
@@ -95,7 +95,7 @@ bool CallerLine::CarrierLost() {
     if (poll(&line, 1, 0) <= 0) return false;
     // Bytes sent before a hang-up are read first; the end of input shows after them.
     if (line.revents & POLLIN) Fill();
-    else if (line.revents & kHungUp) lost_ = true;
+    else if (line.revents & kHungUp) InputEnded();
     return lost_;
 }
 
@@ -110,6 +110,7 @@ bool CallerLine::WaitWritable(int milliseconds) {
 // Waits for the line to take more bytes. Stalled past the limit it has gone, unless its
 // carrier shows the caller there, in which case the wait starts again.
 bool CallerLine::AwaitRoom(Clock::time_point& lastProgress) {
+    if (signals::HangUpSignalled()) return false;  // ending: what the line takes now is all
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
     int left = sendStallMilliseconds_ - static_cast<int>(waited.count());
     if (left <= 0) {
@@ -120,7 +121,7 @@ bool CallerLine::AwaitRoom(Clock::time_point& lastProgress) {
     return WaitWritable(left);
 }
 
-int CallerLine::Send(const std::string& bytes) {
+size_t CallerLine::WriteAll(const std::string& bytes) {
     size_t sent = 0;
     auto lastProgress = Clock::now();
     while (!lost_ && sent < bytes.size()) {
@@ -135,7 +136,38 @@ int CallerLine::Send(const std::string& bytes) {
         if (!AwaitRoom(lastProgress)) break;
     }
     if (sent < bytes.size()) lost_ = true;  // the rest is dropped: the line has gone
-    return static_cast<int>(sent);
+    return sent;
+}
+
+// What the door sent before the end showed still goes, as it would have unheld.
+void CallerLine::InputEnded() {
+    Flush();
+    lost_ = true;
+}
+
+void CallerLine::Flush() {
+    if (held_.empty()) return;
+    WriteAll(held_);
+    held_.clear();
+}
+
+int CallerLine::Send(const std::string& bytes) {
+    Flush();
+    return static_cast<int>(WriteAll(bytes));
+}
+
+int CallerLine::Hold(const std::string& bytes) {
+    if (lost_) return 0;
+    if (held_.size() + bytes.size() < kHoldCap) {
+        held_ += bytes;
+        return static_cast<int>(bytes.size());
+    }
+    size_t before = held_.size();
+    held_ += bytes;
+    std::string all = std::move(held_);
+    held_.clear();
+    size_t sent = WriteAll(all);
+    return static_cast<int>(sent > before ? sent - before : 0);
 }
 
 void CallerLine::DiscardKernelInput() {
@@ -146,7 +178,7 @@ void CallerLine::DiscardKernelInput() {
             drained += static_cast<size_t>(n);
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) InputEnded();
         return;
     }
 }

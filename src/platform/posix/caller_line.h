@@ -21,8 +21,17 @@ public:
     CallerLine& operator=(const CallerLine&) = delete;
     virtual ~CallerLine() = default;
 
-    // Sends all the bytes in order, or as many as the line takes before it is found gone.
+    // Bytes held for sending past this go out at once.
+    static constexpr size_t kHoldCap = 4096;
+
+    // Sends all the bytes in order, after any held ones, or as many as the line takes before
+    // it is found gone.
     int Send(const std::string& bytes);
+    // Holds the bytes to go out with the next Flush (at once past the cap). Gives how many of
+    // them the line took or holds: all of them, unless it is found gone.
+    int Hold(const std::string& bytes);
+    // Sends what is held.
+    void Flush();
     bool CharsWaiting();
     uint8_t ReadChar();  // 0 when nothing waits
     virtual bool CarrierLost();
@@ -58,6 +67,8 @@ private:
     ssize_t WriteSome(const char* bytes, size_t count);
     using Clock = std::chrono::steady_clock;
     bool AwaitRoom(Clock::time_point& lastProgress);
+    size_t WriteAll(const std::string& bytes);
+    void InputEnded();
     bool WaitWritable(int milliseconds);
 
     bool inputSocket_ = false;
@@ -66,6 +77,7 @@ private:
     int sendStallMilliseconds_ = kSendStallMilliseconds;
     std::string buffer_;
     size_t head_ = 0;
+    std::string held_;
 };
 
 bool IsSocketFd(int fd);

@@ -15,7 +15,19 @@
 
 namespace gw {
 
-PosixPlatform::PosixPlatform() : random_(std::random_device{}()) { signals::Install(); }
+namespace {
+
+// For benchmarks only: every send and every local picture goes out at once, as unheld output did.
+bool UnbufferedAsked() {
+    const char* value = std::getenv("GALLOPWINDS_UNBUFFERED");
+    return value != nullptr && std::string(value) == "1";
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : unbuffered_(UnbufferedAsked()), random_(std::random_device{}()) {
+    signals::Install();
+}
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
 
@@ -24,10 +36,21 @@ PosixPlatform::~PosixPlatform() { Shutdown(); }
 int32_t PosixPlatform::ReadTickCount() { return clock_.Now(); }
 
 // Widened first: the most negative count has no int magnitude.
-void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<int64_t>(n))); }
+void PosixPlatform::WaitTicks(int n) {
+    if (n == 0) return;
+    Flush();
+    clock_.WaitChanges(std::abs(static_cast<int64_t>(n)));
+}
+
+// What the caller and the sysop are to see goes out before the program waits.
+void PosixPlatform::Flush() {
+    if (screenHeld_) Repaint();
+    if (line_) line_->Flush();
+}
 
 void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
+    Flush();
     if (!keys_.empty() || (line_ && line_->CharsWaiting()) || signals::HangUpSignalled()) return;
     std::array<pollfd, 3> waits{};
     size_t count = 0;
@@ -69,6 +92,7 @@ void PosixPlatform::PumpKeys() {
             continue;
         }
         // An ESC with nothing after it yet: the rest of a key follows at once, or it is ESC alone.
+        Flush();
         if (!console_.WaitForInput(kEscapeWaitMilliseconds)) {
             DecodeKeys(true);
             return;
@@ -138,7 +162,10 @@ void PosixPlatform::OpenHandleLink(int handle, HandleKind, int) {
     FatalError("Descriptor " + std::to_string(handle) + " cannot be taken as the caller's line");
 }
 
-int PosixPlatform::SendText(const std::string& bytes) { return line_ ? line_->Send(bytes) : 0; }
+int PosixPlatform::SendText(const std::string& bytes) {
+    if (!line_) return 0;
+    return unbuffered_ ? line_->Send(bytes) : line_->Hold(bytes);
+}
 
 int PosixPlatform::CharsWaiting() { return line_ && line_->CharsWaiting() ? 1 : 0; }
 
@@ -150,6 +177,7 @@ bool PosixPlatform::CarrierLost() {
 }
 
 void PosixPlatform::SetDtr(bool raised) {
+    Flush();
     if (line_) line_->SetDtr(raised);
 }
 
@@ -159,6 +187,7 @@ void PosixPlatform::FlushReceive() {
 
 void PosixPlatform::CloseLink() {
     if (!line_) return;
+    line_->Flush();
     line_->Close();
     line_.reset();
 }
@@ -180,6 +209,7 @@ void PosixPlatform::MeasureConsole() {
 
 // A picture the terminal took only part of is drawn whole the next time.
 void PosixPlatform::Repaint() {
+    screenHeld_ = false;
     if (!console_.Drawable()) return;
     if (!console_.Write(renderer_.Render(cells_, cursorRow_, cursorColumn_))) renderer_.Invalidate();
 }
@@ -194,8 +224,8 @@ void PosixPlatform::PresentScreen(const ScreenMemory& cells, int cursorRow, int 
     cells_ = cells;
     cursorRow_ = cursorRow;
     cursorColumn_ = cursorColumn;
-    FollowResize();
-    Repaint();
+    screenHeld_ = true;
+    if (unbuffered_) Repaint();
 }
 
 // --- System ---
@@ -225,6 +255,7 @@ void PosixPlatform::PrintShellBanner() {
 
 void PosixPlatform::RunCommandInterpreter() {
     if (!console_.Active()) return;  // no local console: nowhere to run a shell
+    Flush();
     console_.Suspend();
     PrintShellBanner();
     RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
@@ -252,6 +283,7 @@ void PosixPlatform::WriteConsoleLine(const std::string& line) {
 }
 
 void PosixPlatform::Shutdown() {
+    Flush();
     CloseLink();
     console_.Stop();
     terminal_state::RestoreAll();

@@ -69,6 +69,7 @@ private:
     int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
     void LineOpened();
+    void Flush();
     void PumpKeys();
     void DecodeKeys(bool final);
     void MeasureConsole();
@@ -84,6 +85,8 @@ private:
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
     int carrierWatch_ = 0;
+    bool unbuffered_ = false;
+    bool screenHeld_ = false;  // cells presented since the terminal was last drawn
     LineOptions lineOptions_;
     LogFile log_;
     ScreenMemory cells_{};
