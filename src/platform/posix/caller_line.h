@@ -95,6 +95,15 @@ bool StdioLinePresent();
 // are. On failure returns null with the system's reason.
 std::unique_ptr<CallerLine> OpenSerialLine(const std::string& path, int flowControl,
                                            std::string& reason);
+// A serial device the board opened and handed down by its descriptor, driven as our own
+// device is; at the end its settings are put back and it is left open, the board's.
+std::unique_ptr<CallerLine> OpenSerialHandle(int fd, int flowControl, std::string& reason);
+// The caller's socket handed down by its descriptor: a connected stream socket, or null with
+// the reason. At the end it is closed, not shut down, so the board goes on with its caller.
+std::unique_ptr<CallerLine> OpenSocketHandle(int fd, std::string& reason);
+// The sysop's shell must not hold the caller's line open.
+void KeepFromChildren(int fd);
+
 // The device of a port: GALLOPWINDS_DEVICE when set, else COM n is
 // /dev/ttyS(n-1) (the four standard I/O bases count as their COM port).
 // Empty when the port has no device.

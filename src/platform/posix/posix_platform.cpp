@@ -158,8 +158,17 @@ void PosixPlatform::LineOpened() {
     if (!ConsoleApartFromLine()) console_.Stop();
 }
 
-void PosixPlatform::OpenHandleLink(int handle, HandleKind, int) {
-    FatalError("Descriptor " + std::to_string(handle) + " cannot be taken as the caller's line");
+void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
+    if (line_) CloseLink();
+    const bool socket = kind == HandleKind::Socket;
+    std::string reason;
+    line_ = socket ? OpenSocketHandle(handle, reason) : OpenSerialHandle(handle, flowControl, reason);
+    if (!line_) {
+        FatalError("The caller's line, descriptor " + std::to_string(handle) + " from the drop file, " +
+                   (socket ? "is not a connected stream socket: " : "cannot be driven as a serial device: ") +
+                   reason);
+    }
+    LineOpened();
 }
 
 int PosixPlatform::SendText(const std::string& bytes) {
