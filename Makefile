@@ -1,36 +1,75 @@
+# make        the door alone, optimised, in build/ (needs only CMake and a C++20 compiler)
+# make play   the door in local mode in play/
+# make test   everything, warnings as errors, in build-test/, then every test
+# make install, make asan, make bench, make fuzz, make clean: see the README.
 BUILD ?= build
+TEST_BUILD ?= build-test
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps configure test play bench fuzz clean
+# Each folder keeps its own options, so switching targets never rebuilds another's objects.
+DOOR_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGW_TESTS=OFF -DGW_BENCH=OFF -DGW_WERROR=OFF
+TEST_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGW_TESTS=ON -DGW_BENCH=AUTO -DGW_WERROR=ON
+ASAN_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DGW_TESTS=ON -DGW_BENCH=OFF -DGW_WERROR=ON -DGW_SANITIZE=ON
+BENCH_FLAGS = -DCMAKE_BUILD_TYPE=Release -DGW_TESTS=OFF -DGW_BENCH=ON -DGW_WERROR=OFF
 
-all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+# A sanitizer finding in the door started by an end-to-end test lands in a file, since that
+# test may not show the door's stderr; any such file fails make asan.
+SANITIZER_LOG = $(CURDIR)/$(ASAN_BUILD)/sanitizer
+ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_LOG) \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOG)
 
-deps:
-	@scripts/ensure-deps
+.PHONY: all door play test install asan bench fuzz clean
 
-configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+all: door
 
-test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+door:
+	@scripts/ensure-deps door
+	@cmake -S . -B $(BUILD) $(DOOR_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target gallopwinds
 
-# Local mode in a fresh play folder made from the bundled board.cfg and pictures.
-play: all
+# Local mode in a play folder made from the bundled board.cfg and pictures.
+play: door
 	@mkdir -p play
 	@cp -n assets/board.cfg play/ 2>/dev/null || true
 	@cp assets/pony2.ANS assets/pony2.ASC play/ 2>/dev/null || true
-	cd play && ../$(BUILD)/gallopwinds
+	cd play && "$(abspath $(BUILD))/gallopwinds"
 
-bench: all
-	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
+test:
+	@scripts/ensure-deps test
+	@cmake -S . -B $(TEST_BUILD) $(TEST_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
+
+install: door
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip --prefix "$(PREFIX)"
+
+asan:
+	@scripts/ensure-deps test
+	@cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@rm -f $(SANITIZER_LOG).*
+	$(ASAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	for f in $(SANITIZER_LOG).*; do [ -e "$$f" ] || continue; echo "== $$f"; cat "$$f"; status=1; done; \
+	exit $$status
+
+bench:
+	@scripts/ensure-deps bench
+	@cmake -S . -B $(BENCH_BUILD) $(BENCH_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@bench/run $(BENCH_BUILD)
 
 fuzz:
-	@scripts/ensure-deps clang
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DGW_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
-	@fuzz/run build-fuzz
+	@scripts/ensure-deps fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DGW_FUZZ=ON -DGW_TESTS=OFF -DGW_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@fuzz/run $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-*

@@ -1,0 +1,229 @@
+#include "platform/posix/line_charset.h"
+
+#include <array>
+
+#include "platform/posix/cp437.h"
+
+namespace gw {
+namespace {
+
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kMusicEnd = 14;  // ^N
+
+// The control bytes that stay controls on a UTF-8 line.
+constexpr std::array<bool, 32> kStaysControl = [] {
+    std::array<bool, 32> controls{};
+    for (uint8_t b : {0, 7, 8, 9, 10, 12, 13, 22, 25, 27}) controls[b] = true;
+    return controls;
+}();
+
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+void AppendGlyph(uint8_t b, std::string& out) {
+    const bool passes = (b < 32 && kStaysControl[b]) || (b >= 32 && b < 127);
+    if (passes) out.push_back(static_cast<char>(b));
+    else out += Cp437Glyph(b);
+}
+
+// A lead byte's continuation count and the bounds of its first continuation byte
+// (the well-formed sequences of the Unicode standard); needed 0 is no lead byte.
+struct LeadForm {
+    int needed;
+    uint8_t low;
+    uint8_t high;
+    uint32_t bits;
+};
+
+LeadForm FormOf(uint8_t b) {
+    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF, b & 0x1Fu};
+    if (b == 0xE0) return {2, 0xA0, 0xBF, b & 0x0Fu};
+    if (b == 0xED) return {2, 0x80, 0x9F, b & 0x0Fu};
+    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF, b & 0x0Fu};
+    if (b == 0xF0) return {3, 0x90, 0xBF, b & 0x07u};
+    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF, b & 0x07u};
+    if (b == 0xF4) return {3, 0x80, 0x8F, b & 0x07u};
+    return {0, 0, 0, 0};  // C0, C1, F5-FF and stray continuation bytes are never valid
+}
+
+}  // namespace
+
+// ---- Utf8Encoder ----
+
+std::string Utf8Encoder::Encode(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size() + cp437.size() / 2);
+    for (char c : cp437) {
+        const auto b = static_cast<uint8_t>(c);
+        switch (state_) {
+            case State::Text: TextByte(b, out); break;
+            case State::AfterEscape: OpeningByte(b, '[', State::Sequence, out); break;
+            case State::Sequence: SequenceByte(b, out); break;
+            case State::MusicStart: OpeningByte(b, 'F', State::Music, out); break;
+            case State::Music: MusicByte(b, out); break;
+        }
+    }
+    return out;
+}
+
+void Utf8Encoder::TextByte(uint8_t b, std::string& out) {
+    state_ = b == kEscape ? State::AfterEscape : State::Text;
+    AppendGlyph(b, out);
+}
+
+// The byte that carries a sequence on; any other is a plain byte, as on the local screen.
+void Utf8Encoder::OpeningByte(uint8_t b, uint8_t expected, State next, std::string& out) {
+    if (b != expected) return TextByte(b, out);
+    out.push_back(static_cast<char>(b));
+    state_ = next;
+}
+
+// As on the local screen, a byte other than a digit, ";" or the "M" of music ends the sequence
+// and is itself a plain byte (an ASCII final passes either way).
+void Utf8Encoder::SequenceByte(uint8_t b, std::string& out) {
+    if (IsDigit(b) || b == ';') {
+        out.push_back(static_cast<char>(b));
+        return;
+    }
+    if (b == 'M') {
+        out.push_back(static_cast<char>(b));
+        state_ = State::MusicStart;
+        return;
+    }
+    TextByte(b, out);
+}
+
+// Music text is ASCII and shown nowhere, so it passes as it is; a byte above 0x7F in it
+// still goes out as its glyph, so the line never carries a byte that is not UTF-8.
+void Utf8Encoder::MusicByte(uint8_t b, std::string& out) {
+    if (b == kMusicEnd) state_ = State::Text;
+    if (b == kEscape) state_ = State::AfterEscape;
+    if (b < 0x80) out.push_back(static_cast<char>(b));
+    else out += Cp437Glyph(b);
+}
+
+// ---- Utf8Decoder ----
+
+std::string Utf8Decoder::Decode(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        const auto b = static_cast<uint8_t>(c);
+        if (needed_ > 0) ContinuationByte(b, out);
+        else LeadByte(b, out);
+    }
+    return out;
+}
+
+void Utf8Decoder::LeadByte(uint8_t b, std::string& out) {
+    if (b < 0x80) {
+        out.push_back(static_cast<char>(b));
+        return;
+    }
+    const LeadForm form = FormOf(b);
+    needed_ = form.needed;
+    low_ = form.low;
+    high_ = form.high;
+    codePoint_ = form.bits;
+}
+
+// A byte that cannot continue the character drops what came before it and starts afresh.
+void Utf8Decoder::ContinuationByte(uint8_t b, std::string& out) {
+    if (b < low_ || b > high_) {
+        needed_ = 0;
+        LeadByte(b, out);
+        return;
+    }
+    codePoint_ = (codePoint_ << 6) | (b & 0x3Fu);
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (--needed_ > 0) return;
+    const int byte = Cp437FromCodePoint(codePoint_);
+    if (byte >= 0) out.push_back(static_cast<char>(byte));
+}
+
+// ---- CharsetProbe ----
+
+std::string CharsetProbe::Query() { return "\r\xC3\xA4\x1b[6n"; }
+
+std::string CharsetProbe::Erase() { return "\r  \r"; }
+
+std::string CharsetProbe::Filter(std::string_view bytes) {
+    for (char c : bytes) Take(static_cast<uint8_t>(c));
+    return Ready();
+}
+
+std::string CharsetProbe::Timeout() {
+    if (answer_ == Charset::Pending) answer_ = Charset::Cp437;
+    return Ready();
+}
+
+std::string CharsetProbe::ReleaseHeld() {
+    if (answer_ == Charset::Pending) return {};
+    keys_ += held_;
+    held_.clear();
+    report_ = ReportState::None;
+    return Ready();
+}
+
+std::string CharsetProbe::Ready() {
+    if (answer_ == Charset::Pending) return {};
+    std::string ready;
+    ready.swap(keys_);
+    return ready;
+}
+
+void CharsetProbe::Take(uint8_t b) {
+    if (reportSeen_) return Key(static_cast<char>(b));
+    if (report_ != ReportState::None) return ReportByte(b);
+    if (b != kEscape) return Key(static_cast<char>(b));
+    report_ = ReportState::AfterEscape;
+    held_.push_back(static_cast<char>(b));
+}
+
+// ESC "[" row ";" column "R", with at most a few digits in each number.
+void CharsetProbe::ReportByte(uint8_t b) {
+    switch (report_) {
+        case ReportState::None: break;
+        case ReportState::AfterEscape:
+            if (b != '[') return NotReport(b);
+            report_ = ReportState::Row;
+            digits_ = 0;
+            break;
+        case ReportState::Row:
+            if (b == ';') {
+                report_ = ReportState::Column;
+                digits_ = 0;
+                column_ = 0;
+                break;
+            }
+            if (!IsDigit(b) || ++digits_ > kReportDigitsCap) return NotReport(b);
+            break;
+        case ReportState::Column:
+            if (b == 'R') return ReportComplete();
+            if (!IsDigit(b) || ++digits_ > kReportDigitsCap) return NotReport(b);
+            column_ = column_ * 10 + (b - '0');
+            break;
+    }
+    held_.push_back(static_cast<char>(b));
+}
+
+// The bytes held were keys after all; this byte may start a report of its own.
+void CharsetProbe::NotReport(uint8_t b) {
+    report_ = ReportState::None;
+    for (char held : held_) Key(held);
+    held_.clear();
+    Take(b);
+}
+
+void CharsetProbe::ReportComplete() {
+    report_ = ReportState::None;
+    held_.clear();
+    reportSeen_ = true;
+    if (answer_ == Charset::Pending) answer_ = column_ == 2 ? Charset::Utf8 : Charset::Cp437;
+}
+
+void CharsetProbe::Key(char b) {
+    if (answer_ == Charset::Pending && keys_.size() >= kTypedAheadCap) return;
+    keys_.push_back(b);
+}
+
+}  // namespace gw
