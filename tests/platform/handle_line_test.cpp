@@ -44,6 +44,7 @@ TEST(SocketHandle, TheCallRunsOnItAndClosingLeavesTheBoardsConnectionToTheCaller
         Put(tcp.caller, "k");
     }), [&] {
         PosixPlatform platform;
+        platform.SetLineOptions({TelnetChoice::Off, CharsetChoice::Cp437});
         platform.OpenHandleLink(tcp.accepted, HandleKind::Socket, 0);
         platform.SendText("to the caller");
         platform.ReleaseTimeSlice(1);
@@ -64,6 +65,7 @@ TEST(SocketHandle, TheSysopsHangUpEndsTheConnectionForTheBoardToo) {
     TcpPair tcp;
     RunInChild({}, [&] {
         PosixPlatform platform;
+        platform.SetLineOptions({TelnetChoice::Off, CharsetChoice::Cp437});
         platform.OpenHandleLink(tcp.accepted, HandleKind::Socket, 0);
         platform.SetDtr(false);
         return std::string(platform.CarrierLost() ? "lost" : "carrier");

@@ -194,7 +194,7 @@ TEST(CallerLineStall, AStalledSendIsWaitedOutWhileTheCarrierShowsTheCallerIsTher
         SocketLine::Close(line.fds[1]);
         caller.join();
         EXPECT_EQ(sent == size, carrier) << "carrier " << carrier << ", sent " << sent;
-        EXPECT_EQ(callerGot, sent) << "carrier " << carrier;
+        EXPECT_EQ(callerGot == size, carrier) << "carrier " << carrier << ", the caller got " << callerGot;
     }
 }
 

@@ -47,6 +47,19 @@ bool SameDevice(int a, int b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool IsTcpSocket(int fd) {
+    sockaddr_storage own{};
+    socklen_t size = sizeof own;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
+    if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return false;
+    int type = 0;
+    socklen_t typeSize = sizeof type;
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_STREAM &&
+           getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+}
+
 bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) || SameDevice(fd, outputFd_); }
 
 CallerLine::CallerLine(int inputFd, int outputFd)
@@ -73,7 +86,9 @@ void CallerLine::Fill() {
     char chunk[kReceiveCap];
     ssize_t n = ReadSome(chunk, kReceiveCap - held);
     if (n > 0) {
-        buffer_.append(chunk, static_cast<size_t>(n));
+        buffer_ += speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+    } else if (n < 0 && speech_.HoldsKeys() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        buffer_ += speech_.HeldKeys(Clock::now());
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         InputEnded();  // end of input, or the line failed (EIO once a terminal hangs up)
     }
@@ -151,23 +166,40 @@ void CallerLine::Flush() {
     held_.clear();
 }
 
+// The counts are of the door's bytes; the line may carry more (UTF-8, doubled 0xFF).
 int CallerLine::Send(const std::string& bytes) {
     Flush();
-    return static_cast<int>(WriteAll(bytes));
+    std::string line = speech_.ToLine(bytes);
+    return WriteAll(line) == line.size() ? static_cast<int>(bytes.size()) : 0;
 }
 
 int CallerLine::Hold(const std::string& bytes) {
     if (lost_) return 0;
-    if (held_.size() + bytes.size() < kHoldCap) {
-        held_ += bytes;
-        return static_cast<int>(bytes.size());
+    held_ += speech_.ToLine(bytes);
+    if (held_.size() < kHoldCap) return static_cast<int>(bytes.size());
+    Flush();
+    return lost_ ? 0 : static_cast<int>(bytes.size());
+}
+
+void CallerLine::Speak(const LineOptions& options) {
+    WriteAll(speech_.Open(options, IsTcpSocket(inputFd_)));
+    if (options.charset == CharsetChoice::Detect) ProbeCharset();
+}
+
+// Keys typed while the terminal is asked are kept; the answer itself never becomes keys.
+void CallerLine::ProbeCharset() {
+    WriteAll(speech_.StartProbe());
+    const auto deadline = Clock::now() + kProbeWait;
+    while (speech_.Asking() && !lost_ && !signals::HangUpSignalled() && buffer_.size() - head_ < kReceiveCap) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd line{inputFd_, POLLIN, 0};
+        poll(&line, 1, static_cast<int>(left) + 1);
+        Fill();
     }
-    size_t before = held_.size();
-    held_ += bytes;
-    std::string all = std::move(held_);
-    held_.clear();
-    size_t sent = WriteAll(all);
-    return static_cast<int>(sent > before ? sent - before : 0);
+    std::string keys;
+    WriteAll(speech_.EndProbe(keys, Clock::now()));
+    buffer_ += keys;
 }
 
 void CallerLine::DiscardKernelInput() {
@@ -175,6 +207,7 @@ void CallerLine::DiscardKernelInput() {
     for (size_t drained = 0; drained < kFlushLimit && !lost_;) {
         ssize_t n = ReadSome(chunk, sizeof chunk);
         if (n > 0) {
+            speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());  // keeps telnet in step
             drained += static_cast<size_t>(n);
             continue;
         }

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/platform.h"
+#include "platform/posix/line_speech.h"
+
 namespace gw {
 
 class CallerLine {
@@ -23,6 +26,13 @@ public:
 
     // Bytes held for sending past this go out at once.
     static constexpr size_t kHoldCap = 4096;
+    // How long the charset probe waits for the terminal's answer.
+    static constexpr std::chrono::seconds kProbeWait{1};
+
+    // How the line is spoken from now on (telnet, UTF-8); runs the charset probe when asked.
+    void Speak(const LineOptions& options);
+    // True while the line must be looked at again soon, not only when it has input.
+    bool LookSoon() const { return speech_.HoldsKeys(); }
 
     // Sends all the bytes in order, after any held ones, or as many as the line takes before
     // it is found gone.
@@ -69,6 +79,7 @@ private:
     bool AwaitRoom(Clock::time_point& lastProgress);
     size_t WriteAll(const std::string& bytes);
     void InputEnded();
+    void ProbeCharset();
     bool WaitWritable(int milliseconds);
 
     bool inputSocket_ = false;
@@ -77,10 +88,13 @@ private:
     int sendStallMilliseconds_ = kSendStallMilliseconds;
     std::string buffer_;
     size_t head_ = 0;
-    std::string held_;
+    std::string held_;  // as the line carries it
+    LineSpeech speech_;
 };
 
 bool IsSocketFd(int fd);
+// A connected TCP stream, as a telnet client's or a board's telnet socket is.
+bool IsTcpSocket(int fd);
 // True when both descriptors reach one device: the same terminal (however it was opened,
 // /dev/tty included), or the same socket, pipe or file.
 bool SameDevice(int a, int b);

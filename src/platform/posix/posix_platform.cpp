@@ -67,6 +67,7 @@ int PosixPlatform::SliceMilliseconds(int32_t maxTicks) const {
     const int64_t ticks = std::clamp<int64_t>(maxTicks, 1, kTicksPerDay);
     int64_t micros = clock_.MicrosecondsToNextTick() + (ticks - 1) * 54925;
     if (line_ && line_->CarrierNeedsLooking()) micros = std::min<int64_t>(micros, kCarrierLookMicroseconds);
+    if (line_ && line_->LookSoon()) micros = std::min<int64_t>(micros, kLookSoonMicroseconds);
     return static_cast<int>((micros + 999) / 1000);
 }
 
@@ -156,6 +157,7 @@ bool PosixPlatform::ConsoleApartFromLine() const {
 
 void PosixPlatform::LineOpened() {
     if (!ConsoleApartFromLine()) console_.Stop();
+    line_->Speak(lineOptions_);
 }
 
 void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {

@@ -65,6 +65,8 @@ private:
     static constexpr int kEscapeWaitMilliseconds = 50;
     // A serial line's DCD is looked at no more often than this while the door waits.
     static constexpr int64_t kCarrierLookMicroseconds = 250000;
+    // A key the line holds back (a possible late charset report) is looked at again this soon.
+    static constexpr int64_t kLookSoonMicroseconds = 100000;
 
     int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
