@@ -1,18 +1,35 @@
-#include <string>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 
-#include "door/launch_options.h"
+#include "door/command_line.h"
+#include "door/door_folder.h"
 #include "game/game.h"
 #include "platform/posix/posix_platform.h"
 
+namespace {
+
+// The program's own path, for the files shipped beside it.
+std::string ProgramPath(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) return self.string();
+    return std::filesystem::absolute(argv0 != nullptr ? argv0 : "gallopwinds", error).string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // The board hands over the drop file's path as the whole command line.
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
+    // Help, version and usage errors touch no file and start nothing.
+    const gw::CommandLine command = gw::ParseCommandLine(argc, argv);
+    switch (command.action) {
+    case gw::CommandAction::Help: std::fputs(command.text.c_str(), stdout); return 0;
+    case gw::CommandAction::Version: std::printf("%s\n", command.text.c_str()); return 0;
+    case gw::CommandAction::Usage: std::fprintf(stderr, "%s\n", command.text.c_str()); return 2;
+    case gw::CommandAction::Init: return gw::MakeDoorFolder(command.text, ProgramPath(argv[0]), std::cout, std::cerr);
+    case gw::CommandAction::Run: break;
     }
     gw::PosixPlatform platform;
-    gw::LaunchOptions launch;
-    launch.dropFile = commandLine;
-    gw::RunGame(platform, launch);
+    gw::RunGame(platform, command.launch);
 }

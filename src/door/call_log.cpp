@@ -7,11 +7,20 @@
 namespace gw {
 namespace {
 
+// Bare only when plainly one word: anything else (a blank, a quote, a byte the
+// log shows as UTF-8 or replaces) is quoted so the line still splits at its blanks.
 bool NeedsQuotes(const std::string& value) {
-    return value.empty() || value.find_first_of(" \"=\\") != std::string::npos;
+    if (value.empty()) return true;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '=' || c == '\\') return true;
+    }
+    return false;
 }
 
-std::string Quoted(const std::string& value) {
+}  // namespace
+
+std::string QuotedLogValue(const std::string& value) {
     std::string text = "\"";
     for (char c : value) {
         if (c == '"' || c == '\\') text += '\\';
@@ -20,12 +29,14 @@ std::string Quoted(const std::string& value) {
     return text + "\"";
 }
 
-}  // namespace
+std::string LogContext(int node, const std::string& playerName) {
+    return "node=" + std::to_string(node) + " name=" + QuotedLogValue(playerName);
+}
 
 void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields) {
     std::string line = "event=" + event;
     for (const LogField& field : fields) {
-        line += " " + field.key + "=" + (NeedsQuotes(field.value) ? Quoted(field.value) : field.value);
+        line += " " + field.key + "=" + (NeedsQuotes(field.value) ? QuotedLogValue(field.value) : field.value);
     }
     door.platform.WriteLogLine(line);
 }

@@ -20,6 +20,10 @@ struct LogField {
 
 // One line: event=<event> then the fields, after the call's node and name.
 void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields);
+// The fields that name a call on each of its lines: node=2 name="Robin Goodfellow".
+std::string LogContext(int node, const std::string& playerName);
+// A value in quotes, its quotes and backslashes escaped.
+std::string QuotedLogValue(const std::string& value);
 // The name of an ending in the log.
 const char* EndingName(CallEnding ending);
 

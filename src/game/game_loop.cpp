@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "door/door_settings.h"
-#include "door/drop_file.h"
 #include "door/startup.h"
 #include "door/watchdog.h"
 #include "game/betting.h"
 #include "game/game.h"
 #include "game/race.h"
 #include "ledger/high_scores.h"
-#include "ledger/title_screen.h"
 #include "term/output.h"
 #include "widgets/display_file.h"
 #include "widgets/light_bar_menu.h"
@@ -166,30 +163,6 @@ void PlayGame(Game& game) {
     DrawHeader(game);
     ShowCreditLines(game.door);
     for (;;) MenuPass(game);
-}
-
-void RunGame(Platform& platform, const std::string& dropFile) {
-    LaunchOptions launch;
-    launch.dropFile = dropFile;
-    RunGame(platform, launch);
-}
-
-void RunGame(Platform& platform, const LaunchOptions& launch) {
-    platform.OpenLog(launch.logPath);
-    CallerInfo caller = ReadDropFile(platform, launch.dropFile);
-    DoorSettings settings = BuildDoorSettings(caller, platform);
-    Door door(platform);
-    door.launch = launch;
-    Game game(door);
-    game.config = ReadBoardConfig(platform);
-    StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
-    ClearScreen(door);
-    ShowTitleScreen(door);
-    ClearScreen(door);
-    SignInPlayer(door, game.ledger, game.config);
-    ClearScreen(door);
-    SeedFromClock(platform);
-    PlayGame(game);
 }
 
 }  // namespace gw

@@ -1,0 +1,337 @@
+#include "door/command_line.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace gw {
+namespace {
+
+constexpr const char* kVersionLine = "Gallopwinds v1.03";
+constexpr int kHighestNode = 65535;
+constexpr int kMostMinutes = 24 * 60;
+constexpr size_t kLongestName = 25;  // what the player file keeps of a name
+
+const std::string kUsage =
+    "Usage: gallopwinds [OPTIONS] [DROPFILE | FOLDER] [NODE]\n"
+    "Gallopwinds v1.03, a horse-race betting door.\n"
+    "\n"
+    "With no argument at all the door runs in local mode for the sysop. Given a drop\n"
+    "file, or a folder holding one, it plays the board's caller; a last word of only\n"
+    "digits after it is the node number, as in: gallopwinds /bbs/node2/DOOR.SYS 2\n"
+    "\n"
+    "  -D, --dropfile PATH  the drop file or folder (the same as giving it bare)\n"
+    "  -N, --node N         the node, 1-65535 (default: the drop file's, else 1)\n"
+    "      --local          the sysop tries a drop file out at the console (port 0)\n"
+    "      --no-console     never a local console, sysop keys or shell\n"
+    "      --log PATH       the log (default: gallopwinds.log here; - is stderr)\n"
+    "      --name NAME      a caller NAME on standard input/output, no drop file\n"
+    "      --ask-name       the same, asking the caller's name on the line\n"
+    "      --minutes N      minutes for such a call, 1-1440 (default 60)\n"
+    "      --ansi, --avatar, --ascii\n"
+    "                       graphics for such a call (default ANSI)\n"
+    "      --telnet, --no-telnet\n"
+    "                       telnet on the line, or never (default: on TCP sockets)\n"
+    "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
+    "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
+    "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
+    "  -h, --help           show this text\n"
+    "  -V, --version        show the version\n"
+    "\n"
+    "--name and --ask-name take no drop file and no --local, and their players are\n"
+    "not authenticated; --minutes and the graphics options need one of them. The\n"
+    "drop file and the node may each be given once. --init stands alone.\n"
+    "\n"
+    "Exit status: 0 for every ending of a call and every refusal, 1 for a file fault\n"
+    "or the error stop, 2 for a usage error.\n";
+
+enum class Option {
+    Help, Version, Node, DropFile, Local, NoConsole, Log, Name, AskName, Minutes,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
+};
+
+struct OptionSpec {
+    const char* longName;
+    char shortName;  // 0: none
+    bool takesValue;
+    Option id;
+};
+
+const OptionSpec kOptions[] = {
+    {"help", 'h', false, Option::Help},         {"version", 'V', false, Option::Version},
+    {"node", 'N', true, Option::Node},          {"dropfile", 'D', true, Option::DropFile},
+    {"local", 0, false, Option::Local},         {"no-console", 0, false, Option::NoConsole},
+    {"log", 0, true, Option::Log},              {"name", 0, true, Option::Name},
+    {"ask-name", 0, false, Option::AskName},    {"minutes", 0, true, Option::Minutes},
+    {"ansi", 0, false, Option::Ansi},           {"avatar", 0, false, Option::Avatar},
+    {"ascii", 0, false, Option::Ascii},         {"telnet", 0, false, Option::Telnet},
+    {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
+    {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
+};
+
+struct CharsetName {
+    const char* name;
+    CharsetChoice choice;
+};
+const CharsetName kCharsets[] = {
+    {"cp437", CharsetChoice::Cp437}, {"utf8", CharsetChoice::Utf8}, {"detect", CharsetChoice::Detect}};
+
+const OptionSpec* FindLong(const std::string& name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.longName) return &spec;
+    }
+    return nullptr;
+}
+
+const OptionSpec* FindShort(char name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName != 0 && name == spec.shortName) return &spec;
+    }
+    return nullptr;
+}
+
+bool AllDigits(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits only, within [low, high]; no sign, blank or suffix.
+std::optional<int> NumberIn(const std::string& text, int low, int high) {
+    if (!AllDigits(text)) return std::nullopt;
+    long value = 0;
+    for (char c : text) {
+        value = std::min<long>(value * 10 + (c - '0'), long{high} + 1);
+    }
+    if (value < low || value > high) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+bool NameIsFit(const std::string& name) {
+    const bool printable = std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    return printable && name.size() <= kLongestName && name.find_first_not_of(' ') != std::string::npos;
+}
+
+// Everything seen so far, before the rules that tie options together are checked.
+struct Parse {
+    LaunchOptions launch;
+    std::vector<std::string> words;  // not options: the drop file, then perhaps the node
+    std::optional<std::string> dropFileOption;
+    std::optional<int> nodeOption;
+    std::string callerOnlyOption;  // the first option that only a --name/--ask-name call takes
+    std::optional<std::string> initFolder;
+    bool otherOptions = false;  // any option but --init
+    std::optional<CommandLine> finished;  // help, version, or a usage error
+};
+
+void Fail(Parse& parse, const std::string& reason) {
+    if (!parse.finished) {
+        parse.finished = CommandLine{CommandAction::Usage, {}, "gallopwinds: " + reason + "; try gallopwinds --help"};
+    }
+}
+
+void SetNode(Parse& parse, const std::string& shown, const std::string& value) {
+    std::optional<int> node = NumberIn(value, 1, kHighestNode);
+    if (!node) return Fail(parse, "the node must be a number from 1 to 65535, not '" + value + "'");
+    if (parse.nodeOption && *parse.nodeOption != *node) return Fail(parse, shown + " gives the node twice");
+    parse.nodeOption = node;
+}
+
+void SetCallerOnly(Parse& parse, const std::string& shown) {
+    if (parse.callerOnlyOption.empty()) parse.callerOnlyOption = shown;
+}
+
+void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::string& value) {
+    LaunchOptions& launch = parse.launch;
+    switch (id) {
+    case Option::Node: return SetNode(parse, shown, value);
+    case Option::DropFile:
+        if (value.empty()) return Fail(parse, shown + " needs a path");
+        if (parse.dropFileOption) return Fail(parse, "the drop file is given twice");
+        parse.dropFileOption = value;
+        return;
+    case Option::Log:
+        if (value.empty()) return Fail(parse, shown + " needs a path");
+        launch.logPath = value;
+        return;
+    case Option::Name:
+        if (!NameIsFit(value)) return Fail(parse, shown + " takes 1 to 25 printable ASCII characters");
+        launch.callerName = value;
+        return;
+    case Option::Minutes: {
+        std::optional<int> minutes = NumberIn(value, 1, kMostMinutes);
+        if (!minutes) return Fail(parse, shown + " takes a number from 1 to 1440, not '" + value + "'");
+        launch.minutes = *minutes;
+        return SetCallerOnly(parse, shown);
+    }
+    case Option::Charset:
+        for (const CharsetName& charset : kCharsets) {
+            if (value == charset.name) {
+                launch.line.charset = charset.choice;
+                return;
+            }
+        }
+        return Fail(parse, shown + " takes cp437, utf8 or detect, not '" + value + "'");
+    case Option::Init:
+        if (value.empty()) return Fail(parse, shown + " needs a folder");
+        parse.initFolder = value;
+        return;
+    default: return;
+    }
+}
+
+void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
+    LaunchOptions& launch = parse.launch;
+    switch (id) {
+    case Option::Help: parse.finished = CommandLine{CommandAction::Help, {}, kUsage}; return;
+    case Option::Version: parse.finished = CommandLine{CommandAction::Version, {}, kVersionLine}; return;
+    case Option::Local: launch.local = true; return;
+    case Option::NoConsole: launch.noConsole = true; return;
+    case Option::AskName: launch.askName = true; return;
+    case Option::Ansi: launch.graphics = 1; return SetCallerOnly(parse, shown);
+    case Option::Avatar: launch.graphics = 2; return SetCallerOnly(parse, shown);
+    case Option::Ascii: launch.graphics = 0; return SetCallerOnly(parse, shown);
+    case Option::Telnet: launch.line.telnet = TelnetChoice::On; return;
+    case Option::NoTelnet: launch.line.telnet = TelnetChoice::Off; return;
+    case Option::Utf8: launch.line.charset = CharsetChoice::Utf8; return;
+    default: return;
+    }
+}
+
+void Apply(Parse& parse, const OptionSpec& spec, const std::string& shown, const std::string* value) {
+    if (spec.id != Option::Init) parse.otherOptions = true;
+    if (spec.takesValue) ApplyValue(parse, spec.id, shown, *value);
+    else ApplyFlag(parse, spec.id, shown);
+}
+
+// The value joined to the option or else the next word; returns the index of the last word used.
+size_t TakeValue(Parse& parse, const OptionSpec& spec, const std::string& shown, const std::vector<std::string>& words,
+                 size_t at, const std::optional<std::string>& joined) {
+    if (joined) {
+        Apply(parse, spec, shown, &*joined);
+        return at;
+    }
+    if (at + 1 >= words.size()) {
+        Fail(parse, shown + " needs a value");
+        return at;
+    }
+    Apply(parse, spec, shown, &words[at + 1]);
+    return at + 1;
+}
+
+// "--name", "--name=value" or "--name value"; returns the index of the last word used.
+size_t TakeLongOption(Parse& parse, const std::vector<std::string>& words, size_t at) {
+    const std::string& word = words[at];
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const std::string shown = "--" + name;
+    const OptionSpec* spec = FindLong(name);
+    if (spec == nullptr) {
+        Fail(parse, "unknown option " + shown);
+        return at;
+    }
+    if (!spec->takesValue) {
+        if (equals != std::string::npos) Fail(parse, shown + " takes no value");
+        else Apply(parse, *spec, shown, nullptr);
+        return at;
+    }
+    if (equals == std::string::npos) return TakeValue(parse, *spec, shown, words, at, std::nullopt);
+    return TakeValue(parse, *spec, shown, words, at, word.substr(equals + 1));
+}
+
+// "-hV", "-N2" or "-N 2"; returns the index of the last word used.
+size_t TakeShortOptions(Parse& parse, const std::vector<std::string>& words, size_t at) {
+    const std::string& word = words[at];
+    for (size_t i = 1; i < word.size() && !parse.finished; ++i) {
+        const std::string shown = std::string("-") + word[i];
+        const OptionSpec* spec = FindShort(word[i]);
+        if (spec == nullptr) {
+            Fail(parse, "unknown option " + shown);
+            return at;
+        }
+        if (!spec->takesValue) {
+            Apply(parse, *spec, shown, nullptr);
+            continue;
+        }
+        if (i + 1 < word.size()) return TakeValue(parse, *spec, shown, words, at, word.substr(i + 1));
+        return TakeValue(parse, *spec, shown, words, at, std::nullopt);
+    }
+    return at;
+}
+
+void ReadWords(Parse& parse, const std::vector<std::string>& words) {
+    bool optionsEnded = false;
+    for (size_t at = 0; at < words.size() && !parse.finished; ++at) {
+        const std::string& word = words[at];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            parse.words.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word[1] == '-') {
+            at = TakeLongOption(parse, words, at);
+        } else {
+            at = TakeShortOptions(parse, words, at);
+        }
+    }
+}
+
+// The drop file, bare or by -D, then perhaps a node: nothing else may be left over.
+void PlaceWords(Parse& parse) {
+    std::vector<std::string>& words = parse.words;
+    if (parse.dropFileOption) words.insert(words.begin(), *parse.dropFileOption);
+    if (words.size() > 2) return Fail(parse, "unexpected word '" + words[2] + "' (one drop file and a node at most)");
+    if (words.size() == 2) {
+        if (parse.dropFileOption && !AllDigits(words[1])) return Fail(parse, "the drop file is given twice");
+        if (!AllDigits(words[1])) {
+            return Fail(parse, "unexpected word '" + words[1] + "' after the drop file (only a node may follow)");
+        }
+        SetNode(parse, "the word after the drop file", words[1]);
+    }
+    if (!words.empty() && words[0].empty()) return Fail(parse, "the drop file's path is empty");
+    if (!words.empty()) parse.launch.dropFile = words[0];
+    if (parse.nodeOption) {
+        parse.launch.node = *parse.nodeOption;
+        parse.launch.nodeGiven = true;
+    }
+}
+
+// The rules that tie options together.
+void CheckCombination(Parse& parse) {
+    LaunchOptions& launch = parse.launch;
+    const bool named = !launch.callerName.empty();
+    launch.callerMode = named || launch.askName;
+    if (named && launch.askName) return Fail(parse, "--name and --ask-name cannot both be given");
+    if (launch.callerMode && !launch.dropFile.empty()) {
+        return Fail(parse, "--name and --ask-name take no drop file");
+    }
+    if (launch.callerMode && launch.local) {
+        return Fail(parse, "--local is for a drop file; --name and --ask-name callers never get sysop keys");
+    }
+    if (!launch.callerMode && !parse.callerOnlyOption.empty()) {
+        return Fail(parse, parse.callerOnlyOption + " needs --name or --ask-name (a drop file says it)");
+    }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& words) {
+    Parse parse;
+    ReadWords(parse, words);
+    if (parse.finished) return *parse.finished;
+    if (parse.initFolder) {
+        if (parse.otherOptions || !parse.words.empty()) Fail(parse, "--init takes no other option or word");
+        if (parse.finished) return *parse.finished;
+        return CommandLine{CommandAction::Init, {}, *parse.initFolder};
+    }
+    PlaceWords(parse);
+    if (!parse.finished) CheckCombination(parse);
+    if (parse.finished) return *parse.finished;
+    return CommandLine{CommandAction::Run, parse.launch, ""};
+}
+
+CommandLine ParseCommandLine(int argc, const char* const argv[]) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+    return ParseCommandLine(words);
+}
+
+const std::string& UsageText() { return kUsage; }
+
+}  // namespace gw

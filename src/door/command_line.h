@@ -1,0 +1,29 @@
+#pragma once
+// The door's command line, parsed the usual Linux way: options anywhere, then
+// at most one drop file or folder and, after it, a node number.
+
+#include <string>
+#include <vector>
+
+#include "door/launch_options.h"
+
+namespace gw {
+
+enum class CommandAction { Run, Help, Version, Init, Usage };
+
+struct CommandLine {
+    CommandAction action = CommandAction::Run;
+    LaunchOptions launch;  // for Run
+    // Help: the usage text; Version: the version line; Init: the folder to make;
+    // Usage: the one line saying what is wrong.
+    std::string text;
+};
+
+// The words after the program's name. Pure: touches nothing.
+CommandLine ParseCommandLine(const std::vector<std::string>& words);
+CommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+// What --help prints.
+const std::string& UsageText();
+
+}  // namespace gw

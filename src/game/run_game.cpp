@@ -1,0 +1,112 @@
+// The whole run of one call: the log, the caller's facts, the door's start, the
+// title and sign-in, then the race screen until the call ends.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "door/call_log.h"
+#include "door/door_settings.h"
+#include "door/drop_file.h"
+#include "door/startup.h"
+#include "game/game.h"
+#include "ledger/title_screen.h"
+#include "term/output.h"
+#include "widgets/field_input.h"
+
+namespace gw {
+namespace {
+
+constexpr int kNameFieldLength = 25;  // what the player file keeps of a name
+
+// A --name or --ask-name caller has no drop file: the options give the facts.
+CallerInfo CallerFromOptions(const LaunchOptions& launch) {
+    CallerInfo caller;
+    caller.userName = ProperCase(launch.callerName);
+    caller.baudText = "Direct";
+    caller.portText = "1";  // on a line, never local mode
+    caller.graphicsText = std::to_string(launch.graphics);
+    caller.minutesText = std::to_string(launch.minutes);
+    return caller;
+}
+
+const char* KindName(DropFileKind kind) {
+    static constexpr std::array<const char*, 8> kNames{"none",     "dorinfo", "door.sys",  "info.bbs",
+                                                       "callinfo", "sfdoors", "chain.txt", "pcboard"};
+    const auto index = static_cast<size_t>(static_cast<int>(kind));
+    return index < kNames.size() ? kNames[index] : "other";
+}
+
+const char* GraphicsName(int16_t graphicsMode) {
+    if (graphicsMode >= 2) return "avatar";
+    return graphicsMode == 1 ? "ansi" : "ascii";
+}
+
+void LogStart(Door& door, const CallerInfo& caller, DropFileKind kind) {
+    const bool fromFile = kind != DropFileKind::NoneGiven && !door.launch.callerMode;
+    LogEvent(door, "start",
+             {{"dropfile", fromFile ? caller.dropFilePath : ""},
+              {"kind", door.launch.callerMode ? "caller" : KindName(kind)},
+              {"speed", caller.baudText},
+              {"graphics", GraphicsName(door.graphicsMode)},
+              {"minutes", std::to_string(ParseInteger(caller.minutesText))}});
+}
+
+std::string WithoutOuterBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Asks until a name comes; a caller who never answers meets the idle limit as anywhere.
+void AskCallerName(Door& door) {
+    std::string name;
+    while (name.empty()) {
+        SetColour(door, 11, 0);
+        name = ProperCase(WithoutOuterBlanks(FieldInput(door, "\r\n\r\n  Your name: ", 14, 4, kNameFieldLength)));
+    }
+    door.settings.texts.callerName = name;
+    door.platform.SetLogContext(LogContext(door.node, name));
+}
+
+// Until the drop file is read only a node given on the command line is known.
+void SetEarlyLogContext(Platform& platform, const LaunchOptions& launch) {
+    if (launch.nodeGiven) platform.SetLogContext("node=" + std::to_string(launch.node));
+}
+
+}  // namespace
+
+void RunGame(Platform& platform, const std::string& dropFile) {
+    LaunchOptions launch;
+    launch.dropFile = dropFile;
+    RunGame(platform, launch);
+}
+
+void RunGame(Platform& platform, const LaunchOptions& launch) {
+    platform.OpenLog(launch.logPath);
+    SetEarlyLogContext(platform, launch);
+    DropFileKind kind = DropFileKind::NoneGiven;
+    CallerInfo caller = launch.callerMode ? CallerFromOptions(launch) : ReadDropFile(platform, launch.dropFile, &kind);
+    DoorSettings settings = BuildDoorSettings(caller, platform);
+    Door door(platform);
+    door.launch = launch;
+    door.node = launch.nodeGiven ? launch.node : 1;
+    platform.SetLogContext(LogContext(door.node, caller.userName));
+    Game game(door);
+    game.config = ReadBoardConfig(platform);
+    // A caller of its own is on standard input and output, whatever board.cfg says of a board's line.
+    const int16_t linkMode = launch.callerMode ? kLinkFossil : game.config.linkMode;
+    platform.SetLineOptions(launch.line);
+    StartDoor(door, settings, linkMode, game.config.flowControl, game.config.irqLine);
+    LogStart(door, caller, kind);
+    if (launch.askName) AskCallerName(door);
+    ClearScreen(door);
+    ShowTitleScreen(door);
+    ClearScreen(door);
+    SignInPlayer(door, game.ledger, game.config);
+    ClearScreen(door);
+    SeedFromClock(platform);
+    PlayGame(game);
+}
+
+}  // namespace gw

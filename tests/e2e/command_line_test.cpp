@@ -1,0 +1,262 @@
+// The built program's command line as boards, sysops and services give it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "door/command_line.h"
+#include "e2e/program_call.h"
+#include "support/scratch_folder.h"
+
+namespace gw::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kShippedFiles[] = {"board.cfg", "pony2.ANS", "pony2.ASC"};
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// A run that only prints: its exit code, what it printed and what it said on standard error.
+struct Printed {
+    std::optional<int> exitCode;
+    std::string output;
+    std::string error;
+};
+
+Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::string& program = GW_PROGRAM) {
+    ProgramCall call({arguments, folder, LineKind::None, {}, program});
+    Printed printed;
+    printed.output = call.ReceiveAll(10.0);
+    printed.exitCode = call.Ended();
+    printed.error = call.StandardError();
+    return printed;
+}
+
+TEST(CommandLineProgram, HelpAndVersionPrintOnStandardOutputExitZeroAndTouchNoFile) {
+    ScratchFolder folder;
+    const std::string drop = folder.Write("node1/DOOR.SYS", DoorSys("Ada Lovelace"));
+    struct PrintCase {
+        std::vector<std::string> arguments;
+        std::string output;
+    };
+    const PrintCase cases[] = {
+        {{"--help"}, UsageText()},
+        {{"-h", drop}, UsageText()},
+        {{"--version"}, "Gallopwinds v1.03\n"},
+        {{drop, "1", "-V"}, "Gallopwinds v1.03\n"},
+    };
+    for (const PrintCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        Printed printed = RunPrinting(c.arguments, folder.Path());
+        EXPECT_EQ(printed.exitCode, 0);
+        EXPECT_EQ(printed.output, c.output);
+        EXPECT_EQ(printed.error, "");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"node1"}) << "no log, no user.lst";
+    }
+}
+
+TEST(CommandLineProgram, ABadCommandLineIsOneLineOnStandardErrorExitTwoAndNothingElse) {
+    ScratchFolder folder;
+    MakeDoorFolder(folder);
+    folder.Write("DOOR.SYS", DoorSys("Ada Lovelace"));
+    const std::vector<std::string> cases[] = {
+        {"--bogus"},
+        {"-N"},
+        {"DOOR.SYS", "/N"},                 // a trailing word that is no node
+        {"C:\\BBS\\DOOR.SYS", "-x", "2"},
+        {"--name", "Robin", "DOOR.SYS"},    // a caller of its own has no drop file
+        {"--minutes", "30", "DOOR.SYS"},
+        {"DOOR.SYS", "0"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        Printed printed = RunPrinting(arguments, folder.Path());
+        EXPECT_EQ(printed.exitCode, 2);
+        EXPECT_EQ(printed.output, "") << "nothing reaches the caller";
+        EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]+\n"))) << printed.error;
+        EXPECT_FALSE(fs::exists(folder.Path() + "/gallopwinds.log"));
+        EXPECT_FALSE(fs::exists(folder.Path() + "/user.lst"));
+    }
+}
+
+// The log's lines without their time stamps.
+std::vector<std::string> LogWithoutTimes(const std::string& folder) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(ReadWholeFile(folder + "/gallopwinds.log"))) {
+        lines.push_back(line.substr(line.find(' ') + 1));
+    }
+    return lines;
+}
+
+// A board's call that quits at once: what the caller saw up to the title's prompt, and the log.
+struct QuitCall {
+    std::string title;
+    std::vector<std::string> log;
+};
+
+QuitCall CallAndQuit(const std::vector<std::string>& arguments) {
+    ScratchFolder folder;
+    MakeDoorFolder(folder);
+    folder.Write("node2/DOOR.SYS", DoorSys("Robin Goodfellow"));
+    ProgramCall call({arguments, folder.Path(), LineKind::Socket, {}});
+    QuitCall result;
+    if (call.ReceiveUntil("> to continue")) result.title = call.Received();
+    call.Type("\r");
+    PlaySteps(call, {QuitAtOnce().begin() + 1, QuitAtOnce().end()});
+    EXPECT_EQ(call.Ended(), 0);
+    EXPECT_EQ(call.StandardError(), "");
+    result.log = LogWithoutTimes(folder.Path());
+    return result;
+}
+
+TEST(CommandLineProgram, APathThenANodeAndDashDDashNGiveTheSameCallOnThatNode) {
+    const QuitCall bare = CallAndQuit({"node2/DOOR.SYS", "2"});
+    const QuitCall options = CallAndQuit({"-D", "node2/DOOR.SYS", "-N", "2"});
+    const QuitCall mixed = CallAndQuit({"--node=2", "--dropfile", "node2/DOOR.SYS"});
+    ASSERT_GE(bare.log.size(), 2u);
+    EXPECT_EQ(bare.log.front().rfind("node=2 name=\"Robin Goodfellow\" event=start ", 0), 0u) << bare.log.front();
+    EXPECT_NE(bare.log.front().find(" kind=door.sys "), std::string::npos) << bare.log.front();
+    EXPECT_EQ(bare.log.back().rfind("node=2 name=\"Robin Goodfellow\" event=end how=quit ", 0), 0u) << bare.log.back();
+    EXPECT_NE(bare.title.find("> to continue"), std::string::npos);
+    EXPECT_EQ(options.title, bare.title);
+    EXPECT_EQ(mixed.title, bare.title);
+    EXPECT_EQ(options.log.front(), bare.log.front());
+    EXPECT_EQ(mixed.log.front(), bare.log.front());
+}
+
+// The program where it can find its shipped files: an installed tree or a checkout's build folder.
+struct Placement {
+    const char* name;
+    const char* program;  // under the scratch folder
+    const char* files;
+};
+const Placement kPlacements[] = {
+    {"installed", "usr/local/bin/gallopwinds", "usr/local/share/gallopwinds"},
+    {"checkout", "src/gallopwinds/build/gallopwinds", "src/gallopwinds/assets"},
+};
+
+// Copies the program and the shipped files into |scratch| as |placement| lays them out.
+std::string PlaceProgram(const ScratchFolder& scratch, const Placement& placement) {
+    const std::string program = scratch.Write(placement.program, ReadWholeFile(GW_PROGRAM));
+    fs::permissions(program, fs::perms::owner_all);
+    for (const char* name : kShippedFiles) {
+        scratch.Write(std::string(placement.files) + "/" + name,
+                      ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name));
+    }
+    return program;
+}
+
+TEST(CommandLineProgram, InitMakesADoorFolderInWhichACallPlaysAndNeverOverwritesWhatIsThere) {
+    for (const Placement& placement : kPlacements) {
+        SCOPED_TRACE(placement.name);
+        ScratchFolder scratch;
+        const std::string program = PlaceProgram(scratch, placement);
+        const std::string door = scratch.Path() + "/doors/gallopwinds";
+        Printed made = RunPrinting({"--init", door}, scratch.Path(), program);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+        EXPECT_EQ(made.error, "");
+        EXPECT_NE(made.output.find(placement.files), std::string::npos) << made.output;
+        for (const char* name : kShippedFiles) {
+            EXPECT_EQ(ReadWholeFile(door + "/" + name), ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name))
+                << name;
+        }
+
+        const std::string ownBoard = "My Own BBS\r\nMe\r\n3\r\n0\r\n0\r\n0\r\n";
+        scratch.Write("doors/gallopwinds/board.cfg", ownBoard);
+        scratch.Write("doors/gallopwinds/PONY2.ans", "my own picture");
+        fs::remove(door + "/pony2.ANS");
+        Printed again = RunPrinting({"--init", door}, scratch.Path(), program);
+        EXPECT_EQ(again.exitCode, 0) << again.error;
+        EXPECT_EQ(ReadWholeFile(door + "/board.cfg"), ownBoard);
+        EXPECT_FALSE(fs::exists(door + "/pony2.ANS")) << "PONY2.ans serves for it, as the door finds names";
+        fs::remove(door + "/PONY2.ans");
+        fs::remove(door + "/board.cfg");
+        ASSERT_EQ(RunPrinting({"--init", door}, scratch.Path(), program).exitCode, 0);
+
+        scratch.Write("doors/gallopwinds/DOOR.SYS", DoorSys("Ada Lovelace"));
+        ProgramCall call({{"DOOR.SYS"}, door, LineKind::Socket, {}, program});
+        PlaySteps(call, QuitAtOnce());
+        EXPECT_EQ(call.Ended(), 0);
+        EXPECT_EQ(call.StandardError(), "");
+    }
+}
+
+TEST(CommandLineProgram, InitWithoutTheShippedFilesBesideTheProgramSaysWhereItLookedAndExitsOne) {
+    ScratchFolder scratch;
+    const std::string program = scratch.Write("opt/bin/gallopwinds", ReadWholeFile(GW_PROGRAM));
+    fs::permissions(program, fs::perms::owner_all);
+    Printed printed = RunPrinting({"--init", scratch.Path() + "/door"}, scratch.Path(), program);
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]*/opt/share/gallopwinds[^\n]*\n")))
+        << printed.error;
+    EXPECT_FALSE(fs::exists(scratch.Path() + "/door"));
+}
+
+TEST(CommandLineProgram, InitThatCannotMakeTheFolderSaysWhyInOneLineAndExitsOne) {
+    ScratchFolder scratch;
+    const std::string inTheWay = scratch.Write("plain-file", "x");
+    Printed printed = RunPrinting({"--init", inTheWay + "/door"}, scratch.Path());
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]*plain-file/door[^\n]*\n"))) << printed.error;
+}
+
+// A caller of the door's own service, on each kind of line, named by the sysop or asked.
+struct ServiceCase {
+    LineKind line;
+    bool ask;
+};
+
+class OwnService : public ::testing::TestWithParam<ServiceCase> {};
+
+std::string ServiceName(const ::testing::TestParamInfo<ServiceCase>& info) {
+    return LineKindName(info.param.line) + (info.param.ask ? "AskName" : "Name");
+}
+
+TEST_P(OwnService, TheCallerPlaysToTheExitPromptAndEscJStartsNoShell) {
+    const ServiceCase service = GetParam();
+    ScratchFolder folder;
+    MakeDoorFolder(folder);
+    const std::string marker = folder.Path() + "/shell-ran";
+    const std::string shell = folder.Write("shell.sh", "#!/bin/sh\ntouch " + marker + "\n");
+    fs::permissions(shell, fs::perms::owner_all);
+    const std::vector<std::string> arguments =
+        service.ask ? std::vector<std::string>{"--ask-name", "--minutes", "30"}
+                    : std::vector<std::string>{"--name", "robin goodfellow"};
+    ProgramCall call({arguments, folder.Path(), service.line, {{"SHELL", shell}}});
+    if (service.ask) {
+        ASSERT_TRUE(call.ReceiveUntil("Your name:")) << ::testing::PrintToString(call.Received());
+        call.Type("   \r");  // nothing but blanks: asked again
+        ASSERT_TRUE(call.ReceiveUntil("Your name:"));
+        call.Type("robin goodfellow\r");
+    }
+    ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
+    for (const char* sysopKey : {"\x1Bj", "\x1Bx", "\x1Bh"}) call.Type(sysopKey);
+    call.Type("\r");
+    PlaySteps(call, {QuitAtOnce().begin() + 1, QuitAtOnce().end()});
+    EXPECT_EQ(call.Ended(), 0);
+    EXPECT_EQ(call.StandardError(), "");
+    EXPECT_FALSE(fs::exists(marker)) << "the caller's ESC j started the sysop's shell";
+    EXPECT_NE(ReadWholeFile(folder.Path() + "/user.lst").find("Robin Goodfellow"), std::string::npos);
+    const std::vector<std::string> log = LogWithoutTimes(folder.Path());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("node=1 name=\"Robin Goodfellow\" event=end how=quit ", 0), 0u) << log.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OwnService,
+                         ::testing::Values(ServiceCase{LineKind::Socket, false}, ServiceCase{LineKind::Socket, true},
+                                           ServiceCase{LineKind::Terminal, false},
+                                           ServiceCase{LineKind::Terminal, true}),
+                         ServiceName);
+
+}  // namespace
+}  // namespace gw::testing
