@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "door/drop_file.h"
 #include "platform/platform.h"
 
 namespace gw {
@@ -39,11 +40,15 @@ std::string StatusBanner(const std::string& graphicsText, int multitasker) {
     return banner;
 }
 
+std::string ChatGreeting(const std::string& userName) {
+    return "\r\nHello " + userName + ", this is the Sysop.\r\n";
+}
+
 void FillMessages(DoorTexts& t, const std::string& userName) {
     const std::string crlf = "\r\n";
     t.chatStartText = "\f" + crlf + crlf + "Sysop Chat Mode Entered...";
     t.chatHelpText = "\xFE ESC to End Chat Mode" + crlf;
-    t.chatGreetingText = crlf + "Hello " + userName + ", this is the Sysop." + crlf;
+    t.chatGreetingText = ChatGreeting(userName);
     t.sysopSpeaksText = "";
     t.callerSpeaksText = "";
     t.chatEndText = crlf + crlf + "Sysop Chat Mode Ended." + crlf;
@@ -79,7 +84,13 @@ DoorSettings BuildDoorSettings(const CallerInfo& caller, Platform& platform) {
     FillMessages(settings.texts, caller.userName);
     CopyCallerFacts(settings.texts, caller);
     settings.texts.statusBannerText = StatusBanner(caller.graphicsText, platform.DetectMultitasker());
+    settings.link = CallerLink{caller.commType, caller.handle};
     return settings;
+}
+
+void SetCallerName(DoorTexts& texts, const std::string& name) {
+    texts.callerName = ProperCase(name);
+    texts.chatGreetingText = ChatGreeting(texts.callerName);
 }
 
 }  // namespace gw

@@ -63,13 +63,24 @@ struct DoorTexts {
     std::string minutesSuffixText;
 };
 
+// The caller's line beyond the port text, as a DOOR32.SYS gives it.
+struct CallerLink {
+    CommType commType = CommType::NotSaid;
+    int handle = -1;
+};
+
 struct DoorSettings {
     DoorNumbers numbers;
     DoorTexts texts;
+    CallerLink link;
 };
 
 // Fills both tables from the defaults and the caller facts, and lays the
 // graphics and multitasker labels into the status banner.
 DoorSettings BuildDoorSettings(const CallerInfo& caller, Platform& platform);
+
+// The name of a caller asked for it on the line, once the door has started:
+// proper-cased into the status bar's name and the sysop's greeting.
+void SetCallerName(DoorTexts& texts, const std::string& name);
 
 }  // namespace gw

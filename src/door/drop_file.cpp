@@ -1,5 +1,6 @@
 #include "door/drop_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,35 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
-std::string DropLeadingBlanks(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+std::string_view TrimBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+// Only decimal digits, at least one, up to a 16-bit number; -1 for anything else.
+int DigitsValue(std::string_view digits) {
+    constexpr int kMost = INT16_MAX;
+    if (digits.empty()) return -1;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+        if (value > kMost) return -1;
+    }
+    return value;
+}
+
+// A node or comm type line: its digits, blanks around them allowed; -1 for anything else.
+int WholeNumber(const std::string& line) { return DigitsValue(TrimBlanks(line)); }
+
+// The name after the last '/': the file's own, upper-cased.
+std::string OwnName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return UpperCase(slash == std::string::npos ? path : path.substr(slash + 1));
+}
 
 bool EndsWith(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -38,10 +62,11 @@ bool EndsWith(const std::string& text, std::string_view tail) {
 
 struct KindTest {
     DropFileKind kind;
-    bool (*matches)(const std::string& upperPath);
+    bool (*matches)(const std::string& upperName);
 };
 
-// Run in order, every match overriding the one before (CALLINFO.BBS also ends in INFO.BBS).
+// Run in order on the file's own name, every match overriding the one before
+// (CALLINFO.BBS also ends in INFO.BBS).
 const KindTest kKindTests[] = {
     {DropFileKind::Dorinfo, [](const std::string& p) { return Contains(p, "DORINFO"); }},
     {DropFileKind::DoorSys, [](const std::string& p) { return Contains(p, "DOOR.SYS"); }},
@@ -50,6 +75,7 @@ const KindTest kKindTests[] = {
     {DropFileKind::SfDat, [](const std::string& p) { return Contains(p, "SF") && Contains(p, ".DAT"); }},
     {DropFileKind::ChainTxt, [](const std::string& p) { return Contains(p, "CHAIN.TXT"); }},
     {DropFileKind::Pcboard, [](const std::string& p) { return Contains(p, "PCBOARD"); }},
+    {DropFileKind::Door32, [](const std::string& p) { return Contains(p, "DOOR32.SYS"); }},
 };
 
 // --- Numbers in text lines ---
@@ -111,16 +137,12 @@ std::vector<std::string> SplitLines(const std::string& bytes, size_t wanted, boo
     return lines;
 }
 
-std::string LastCharacter(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }
-
-std::string CharacterAt(const std::string& line, size_t position) {
-    return position <= line.size() ? line.substr(position - 1, 1) : "";
-}
+std::string PortText(const std::string& line) { return NumberText(ParsePort(line)); }
 
 std::string OneIf(bool condition) { return condition ? "1" : ""; }
 
 void ReadDorinfo(const DropLines& l, CallerInfo& c) {
-    c.portText = LastCharacter(l[4]);
+    c.portText = PortText(l[4]);
     c.baudText = l[5];
     c.userName = l[7] + " " + l[8];
     c.graphicsText = l[10];
@@ -128,8 +150,9 @@ void ReadDorinfo(const DropLines& l, CallerInfo& c) {
 }
 
 void ReadDoorSys(const DropLines& l, CallerInfo& c) {
-    c.portText = CharacterAt(l[1], 4);
+    c.portText = PortText(l[1]);
     c.baudText = l[2] + " Baud";
+    c.node = std::max(WholeNumber(l[4]), 0);
     c.userName = l[10];
     c.minutesText = l[19];
     c.graphicsText = OneIf(l[20] == "GR" || l[20] == "RIP");
@@ -138,7 +161,7 @@ void ReadDoorSys(const DropLines& l, CallerInfo& c) {
 void ReadInfoBbs(const DropLines& l, CallerInfo& c) {
     c.userName = l[1];
     c.baudText = l[2];
-    c.portText = l[5] == "TRUE" ? "0" : l[3];
+    c.portText = l[5] == "TRUE" ? "0" : PortText(l[3]);
     c.minutesText = l[7];
     c.graphicsText = OneIf(l[8] == "TRUE");
 }
@@ -154,13 +177,13 @@ void ReadCallinfo(const DropLines& l, CallerInfo& c) {
     c.baudText = CallinfoSpeed(l[2]);
     c.minutesText = l[5];
     c.graphicsText = l[6] == "MONO" ? "" : "1";
-    c.portText = l[28] == "LOCAL" ? "0" : LastCharacter(l[29]);
+    c.portText = l[28] == "LOCAL" ? "0" : PortText(l[29]);
 }
 
 void ReadSfDat(const DropLines& l, CallerInfo& c) {
     c.userName = l[2];
     c.baudText = l[5] + " Baud";
-    c.portText = l[6];
+    c.portText = PortText(l[6]);
     c.minutesText = l[7];
     c.graphicsText = OneIf(l[10] == "TRUE");
 }
@@ -171,19 +194,49 @@ void ReadChainTxt(const DropLines& l, CallerInfo& c) {
     int64_t seconds = RoundedValue(l[16], INT32_MIN, INT32_MAX);
     c.minutesText = SignedNumberText(static_cast<long>(seconds / 60));
     c.baudText = l[20];
-    c.portText = l[21];
+    c.portText = PortText(l[21]);
+}
+
+// Emulations past AVATAR (RIP, MaxGfx) draw ANSI; an unknown one gets plain text.
+std::string Door32Graphics(const std::string& line) {
+    static const char* const kGraphics[] = {"0", "1", "2", "1", "1"};
+    const int emulation = WholeNumber(line);
+    return (emulation >= 0 && emulation <= 4) ? kGraphics[emulation] : "0";
+}
+
+bool IsBlank(const std::string& line) { return TrimBlanks(line).empty(); }
+
+void ReadDoor32(const DropLines& l, CallerInfo& c) {
+    c.commType = static_cast<CommType>(WholeNumber(l[1]));
+    c.handle = WholeNumber(l[2]);
+    c.portText = c.commType == CommType::Local ? "0" : NumberText(c.handle);
+    c.baudText = l[3] + " Baud";
+    c.userName = IsBlank(l[7]) ? l[6] : l[7];
+    c.minutesText = l[9];
+    c.graphicsText = Door32Graphics(l[10]);
+    c.node = std::max(WholeNumber(l[11]), 0);
+}
+
+// What in a DOOR32.SYS cannot be played, or empty: the line's link must be one the door knows.
+std::string Door32Fault(const DropLines& l) {
+    const int commType = WholeNumber(l[1]);
+    if (commType < 0 || commType > 2) return "line 1, the comm type \"" + l[1] + "\", is not 0, 1 or 2";
+    if (commType != 0 && WholeNumber(l[2]) < 0) return "line 2, the handle \"" + l[2] + "\", is not a descriptor";
+    return "";
 }
 
 struct TextLayout {
     DropFileKind kind;
     size_t lineCount;
     void (*read)(const DropLines&, CallerInfo&);
+    std::string (*fault)(const DropLines&);  // null: nothing is checked
 };
 
 const TextLayout kTextLayouts[] = {
-    {DropFileKind::Dorinfo, 12, ReadDorinfo},   {DropFileKind::DoorSys, 20, ReadDoorSys},
-    {DropFileKind::InfoBbs, 9, ReadInfoBbs},    {DropFileKind::Callinfo, 29, ReadCallinfo},
-    {DropFileKind::SfDat, 11, ReadSfDat},       {DropFileKind::ChainTxt, 32, ReadChainTxt},
+    {DropFileKind::Dorinfo, 12, ReadDorinfo, nullptr},  {DropFileKind::DoorSys, 20, ReadDoorSys, nullptr},
+    {DropFileKind::InfoBbs, 9, ReadInfoBbs, nullptr},   {DropFileKind::Callinfo, 29, ReadCallinfo, nullptr},
+    {DropFileKind::SfDat, 11, ReadSfDat, nullptr},      {DropFileKind::ChainTxt, 32, ReadChainTxt, nullptr},
+    {DropFileKind::Door32, 11, ReadDoor32, Door32Fault},
 };
 
 void ReadTextLayout(Platform& platform, const std::string& path, const TextLayout& layout,
@@ -198,7 +251,11 @@ void ReadTextLayout(Platform& platform, const std::string& path, const TextLayou
         platform.FatalError("Drop file " + path + " ends after " + std::to_string(got) + " lines; " +
                             std::to_string(layout.lineCount) + " expected");
     }
-    layout.read(DropLines(std::move(lines)), caller);
+    const DropLines numbered(std::move(lines));
+    if (layout.fault != nullptr) {
+        if (std::string fault = layout.fault(numbered); !fault.empty()) platform.FatalError("Drop file " + path + ": " + fault);
+    }
+    layout.read(numbered, caller);
 }
 
 // --- The PCBOARD record ---
@@ -220,7 +277,7 @@ void ReadPcboard(Platform& platform, const std::string& path, const std::string&
     c.baudText = BytesWithoutTrailingBlanks(record, 19, 5);
     c.userName = BytesWithoutTrailingBlanks(record, 85, 25);
     c.minutesText = NumberText(static_cast<uint8_t>(record[109]));
-    c.portText = record.substr(125, 1);
+    c.portText = PortText(record.substr(125, 1));
 }
 
 // --- The run of one read ---
@@ -229,10 +286,20 @@ CallerInfo LocalDefaults() {
     return CallerInfo{"No file Name", "Unknown", "0 BAUD,N,8,1", "0", "2", "180"};
 }
 
-[[noreturn]] void ErrorStop(Platform& platform, const std::string& dropFilePath) {
+// A caller on standard input and output with no drop file: the options say it all.
+CallerInfo CallerFromOptions(const LaunchOptions& launch) {
+    CallerInfo caller = LocalDefaults();
+    caller.userName = launch.askName ? kNameToBeAsked : launch.callerName;
+    caller.minutesText = NumberText(launch.minutes);
+    caller.graphicsText = NumberText(launch.graphics);
+    return caller;
+}
+
+// The board sees the door did not run: a non-zero exit, the path as it was typed.
+[[noreturn]] void ErrorStop(Platform& platform, const std::string& given) {
     platform.WriteConsoleLine("");
-    platform.WriteConsoleLine("ERROR: " + dropFilePath + " not found or BBS type not recognized");
-    platform.EndProgram(0);
+    platform.WriteConsoleLine("ERROR: " + given + " not found or BBS type not recognized");
+    platform.EndProgram(1);
 }
 
 void ReadByKind(Platform& platform, const std::string& path, DropFileKind kind, CallerInfo& caller) {
@@ -251,40 +318,89 @@ void ReadByKind(Platform& platform, const std::string& path, DropFileKind kind, 
     }
 }
 
-// The kind is told by the upper-cased name, but Linux names carry case: the
-// file is looked up by the name as given.
-DropFileKind ReadNamedFile(Platform& platform, const std::string& given, CallerInfo& caller) {
-    caller.dropFilePath = UpperCase(given);
-    std::string path;
-    if (!FileExists(given, &path)) ErrorStop(platform, caller.dropFilePath);
-    DropFileKind kind = DropFileKindOf(caller.dropFilePath);
-    if (kind == DropFileKind::NoMatch) ErrorStop(platform, caller.dropFilePath);
+// DORINFO<N>.DEF names its node.
+int DorinfoNode(const std::string& path) {
+    const std::string name = OwnName(path);
+    const size_t at = name.find("DORINFO");
+    if (at == std::string::npos) return 0;
+    const size_t from = at + 7;
+    return std::max(DigitsValue(std::string_view(name).substr(from, name.find('.', from) - from)), 0);
+}
+
+bool NodeGiven(const LaunchOptions& launch) { return launch.nodeGiven || launch.node > 0; }
+
+// The names a folder is searched for, in order. Given a node, another node's
+// DORINFO1.DEF is never taken.
+std::vector<std::string> FolderSearchNames(const LaunchOptions& launch) {
+    const int node = NodeGiven(launch) ? launch.node : 1;
+    std::vector<std::string> names{"DOOR32.SYS", "DOOR.SYS", "DORINFO" + NumberText(node) + ".DEF"};
+    if (!NodeGiven(launch) && node != 1) names.push_back("DORINFO1.DEF");
+    for (const char* name : {"CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS", "SFDOORS.DAT", "PCBOARD.SYS"}) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The drop file itself, or the first of the search names inside it as a folder;
+// empty when there is neither. Names are matched without regard to case.
+std::string FindDropFile(const std::string& given, const LaunchOptions& launch) {
+    std::string found;
+    if (FileExists(given, &found)) return found;
+    const std::string folder = given.back() == '/' ? given : given + "/";
+    for (const std::string& name : FolderSearchNames(launch)) {
+        if (FileExists(folder + name, &found)) return found;
+    }
+    return "";
+}
+
+DropFileKind ReadNamedFile(Platform& platform, const LaunchOptions& launch, CallerInfo& caller) {
+    const std::string& given = launch.dropFile;
+    const std::string path = FindDropFile(given, launch);
+    if (path.empty()) ErrorStop(platform, given);
+    const DropFileKind kind = DropFileKindOf(path);
+    if (kind == DropFileKind::NoMatch) ErrorStop(platform, given);
+    caller.dropFilePath = path;
     ReadByKind(platform, path, kind, caller);
+    if (kind == DropFileKind::Dorinfo) caller.node = DorinfoNode(path);
     return kind;
 }
 
 }  // namespace
 
-CallerInfo ReadDropFile(Platform& platform, const std::string& commandLine, DropFileKind* kind) {
-    std::string given = DropLeadingBlanks(commandLine);
+CallerInfo ReadDropFile(Platform& platform, const LaunchOptions& launch, DropFileKind* kind) {
     CallerInfo caller;
     DropFileKind found = DropFileKind::NoneGiven;
-    if (given.empty()) {
+    if (launch.callerMode) {
+        caller = CallerFromOptions(launch);
+    } else if (launch.dropFile.empty()) {
         caller = LocalDefaults();
     } else {
-        found = ReadNamedFile(platform, given, caller);
+        found = ReadNamedFile(platform, launch, caller);
     }
     caller.userName = ProperCase(caller.userName);
     if (kind != nullptr) *kind = found;
     return caller;
 }
 
-DropFileKind DropFileKindOf(const std::string& upperPath) {
+CallerInfo ReadDropFile(Platform& platform, const std::string& dropFile, DropFileKind* kind) {
+    LaunchOptions launch;
+    launch.dropFile = dropFile;
+    return ReadDropFile(platform, launch, kind);
+}
+
+DropFileKind DropFileKindOf(const std::string& path) {
+    const std::string name = OwnName(path);
     DropFileKind kind = DropFileKind::NoMatch;
     for (const KindTest& test : kKindTests) {
-        if (test.matches(upperPath)) kind = test.kind;
+        if (test.matches(name)) kind = test.kind;
     }
     return kind;
+}
+
+int ParsePort(const std::string& text) {
+    std::string_view port = TrimBlanks(text);
+    if (port.size() >= 3 && UpperCase(std::string(port.substr(0, 3))) == "COM") port.remove_prefix(3);
+    return std::max(DigitsValue(port.substr(0, port.find(':'))), 0);
 }
 
 std::string ProperCase(const std::string& name) {

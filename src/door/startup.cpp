@@ -54,31 +54,88 @@ void PrepareLocalScreen(Door& door) {
     door.screen.ResetLocalScreen(door.video.Monochrome(), door.settings.numbers.avatarEnabled != 0);
 }
 
-// Port 0 is local mode; a FOSSIL link is only taken when a driver answers.
-void ChooseLink(Door& door, int16_t linkMode) {
-    door.localMode = door.portNumber == 0;
-    door.linkMode = door.localMode ? kLinkNone : linkMode;
-    if (door.linkMode != kLinkFossil) return;
-    const bool fossil = door.platform.FossilPresent(door.portNumber);
-    ClearLocalScreen(door);
-    if (!fossil) door.linkMode = kLinkDirect;
+// How the caller's line runs, decided once from the command line, the drop file and board.cfg.
+enum class LineChoice {
+    None,           // local mode: the sysop at the console, no line at all
+    BoardLine,      // the board's own line on standard input and output
+    BoardOrSerial,  // link mode 0: the board's line when it answers, else the port's serial device
+    Serial,         // link mode 1: the port's serial device
+    HandedSocket,   // a DOOR32.SYS socket
+    HandedSerial,   // a DOOR32.SYS serial device
+};
+
+// The board's own line takes no port number, but 0 would open none.
+constexpr int16_t kBoardLinePort = 1;
+
+// Local mode only where nobody but the sysop can be at the terminal. A drop file
+// that says port 0, a port text that does not parse, and a link mode board.cfg does
+// not know all leave a board's caller on standard input and output.
+LineChoice ChooseLine(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode) {
+    if (launch.callerMode) return LineChoice::BoardLine;  // never the sysop's, even with --local
+    if (launch.local) return LineChoice::None;  // whatever the drop file says: no device opened
+    if (launch.dropFile.empty()) return LineChoice::None;
+    switch (commType) {
+    case CommType::Local: return LineChoice::BoardLine;
+    case CommType::Serial: return LineChoice::HandedSerial;
+    case CommType::Telnet: return LineChoice::HandedSocket;
+    case CommType::NotSaid: break;
+    }
+    if (port == 0) return LineChoice::BoardLine;
+    return linkMode == kLinkDirect ? LineChoice::Serial : LineChoice::BoardOrSerial;
+}
+
+// A FOSSIL link is only taken when a driver answers.
+void ChooseLink(Door& door, LineChoice choice) {
+    door.localMode = choice == LineChoice::None;
+    switch (choice) {
+    case LineChoice::None: door.linkMode = kLinkNone; return;
+    case LineChoice::BoardLine: door.linkMode = kLinkFossil; return;
+    case LineChoice::BoardOrSerial: {
+        const bool fossil = door.platform.FossilPresent(door.portNumber);
+        ClearLocalScreen(door);
+        door.linkMode = fossil ? kLinkFossil : kLinkDirect;
+        return;
+    }
+    case LineChoice::Serial:
+    case LineChoice::HandedSocket:
+    case LineChoice::HandedSerial: door.linkMode = kLinkDirect; return;
+    }
 }
 
 // The terminal is the sysop's only where the door can know it: local mode started by
 // hand, --local, or a caller on a line of its own (the platform checks that last part).
-bool SysopMayHaveConsole(Door& door) {
+bool SysopMayHaveConsole(const Door& door) {
     const LaunchOptions& launch = door.launch;
     if (launch.noConsole || launch.callerMode) return false;
-    if (launch.local || launch.dropFile.empty()) return true;
-    return !door.localMode;
+    return door.localMode || door.linkMode == kLinkDirect;
 }
 
-void OpenTheLink(Door& door, int16_t flowControl, int16_t irq) {
-    if (door.linkMode != kLinkFossil && door.linkMode != kLinkDirect) return;
+// Only an ANSI caller may be sent UTF-8 or asked which it takes: AVATAR repeats
+// single bytes, and ASCII gets 7-bit text.
+LineOptions LineOptionsFor(const Door& door) {
+    LineOptions options = door.launch.line;
+    if (door.graphicsMode != 1) options.charset = CharsetChoice::Cp437;
+    return options;
+}
+
+void OpenTheLine(Door& door, LineChoice choice, int16_t flowControl, int16_t irq) {
+    const CallerLink& link = door.settings.link;
+    switch (choice) {
+    case LineChoice::HandedSocket: door.platform.OpenHandleLink(link.handle, HandleKind::Socket, flowControl); return;
+    case LineChoice::HandedSerial: door.platform.OpenHandleLink(link.handle, HandleKind::Serial, flowControl); return;
+    default: break;
+    }
     int irqSetting = irq;
-    const bool fossil = door.linkMode == kLinkFossil;
-    door.platform.OpenLink(door.portNumber, irqSetting, flowControl, fossil);
+    const int port = door.portNumber != 0 ? door.portNumber : kBoardLinePort;
+    door.platform.OpenLink(port, irqSetting, flowControl, door.linkMode == kLinkFossil);
+}
+
+void OpenTheLink(Door& door, LineChoice choice, int16_t flowControl, int16_t irq) {
+    if (choice == LineChoice::None) return;
+    door.platform.SetLineOptions(LineOptionsFor(door));
+    OpenTheLine(door, choice, flowControl, irq);
     door.portOpen = true;
+    const bool fossil = door.linkMode == kLinkFossil;
     if (fossil) ClearLocalScreen(door);
     door.platform.SetCarrierWatch(1);  // a dead line drops bytes instead of hanging
     if (fossil) door.settings.texts.speedText += kFossilSuffix;
@@ -110,8 +167,10 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
     door.viewerKeyCheck = true;
     door.portNumber = Low16Bits(ParseInteger(door.settings.texts.portText));
     door.graphicsMode = Low16Bits(ParseInteger(door.settings.texts.graphicsText));
-    ChooseLink(door, linkMode);
-    OpenTheLink(door, flowControl, irq);
+    const LineChoice choice =
+        ChooseLine(door.launch, door.portNumber, door.settings.link.commType, linkMode);
+    ChooseLink(door, choice);
+    OpenTheLink(door, choice, flowControl, irq);
     door.platform.AttachConsole(SysopMayHaveConsole(door));
     StartTimeLimit(door);
     DrawStatusBar(door);

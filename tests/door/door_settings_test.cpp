@@ -130,5 +130,28 @@ TEST(DoorSettingsTexts, LocalModeShowsAvatarLabel) {
     EXPECT_EQ(settings.texts.speedText, "0 BAUD,N,8,1");
 }
 
+TEST(DoorSettingsLink, Door32CommTypeAndHandleReachTheDoorsCopy) {
+    TestPlatform platform;
+    CallerInfo caller = Caller("1");
+    caller.commType = CommType::Telnet;
+    caller.handle = 7;
+    const CallerLink link = BuildDoorSettings(caller, platform).link;
+    EXPECT_EQ(link.commType, CommType::Telnet);
+    EXPECT_EQ(link.handle, 7);
+    EXPECT_EQ(BuildDoorSettings(Caller("1"), platform).link.commType, CommType::NotSaid);
+}
+
+TEST(DoorSettingsTexts, NameAskedOnTheLineReplacesThePlaceholderProperCased) {
+    TestPlatform platform;
+    LaunchOptions launch;
+    launch.callerMode = true;
+    launch.askName = true;
+    DoorSettings settings = BuildDoorSettings(ReadDropFile(platform, launch), platform);
+    ASSERT_EQ(settings.texts.callerName, kNameToBeAsked);
+    SetCallerName(settings.texts, "rOBIN goodfellow");
+    EXPECT_EQ(settings.texts.callerName, "Robin Goodfellow");
+    EXPECT_EQ(settings.texts.chatGreetingText, "\r\nHello Robin Goodfellow, this is the Sysop.\r\n");
+}
+
 }  // namespace
 }  // namespace gw

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,18 +19,13 @@ namespace gw {
 void PrintTo(const CallerInfo& c, std::ostream* os) {
     *os << "{path \"" << c.dropFilePath << "\", name \"" << c.userName << "\", baud \"" << c.baudText
         << "\", port \"" << c.portText << "\", graphics \"" << c.graphicsText << "\", minutes \""
-        << c.minutesText << "\"}";
+        << c.minutesText << "\", comm type " << static_cast<int>(c.commType) << ", handle " << c.handle
+        << ", node " << c.node << "}";
 }
 
 namespace {
 
 using testing::ScratchFolder;
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-    return text;
-}
 
 // A text drop file of `count` lines: the given line numbers hold their values,
 // every other line a filler that no field should ever pick up.
@@ -60,10 +57,10 @@ struct Outcome {
     ProgramEnded end{};
 };
 
-Outcome ReadIn(TestPlatform& platform, const std::string& commandLine) {
+Outcome ReadIn(TestPlatform& platform, const LaunchOptions& launch) {
     Outcome out;
     try {
-        out.caller = ReadDropFile(platform, commandLine, &out.kind);
+        out.caller = ReadDropFile(platform, launch, &out.kind);
     } catch (const ProgramEnded& e) {
         out.ended = true;
         out.end = e;
@@ -71,9 +68,32 @@ Outcome ReadIn(TestPlatform& platform, const std::string& commandLine) {
     return out;
 }
 
-Outcome ReadIn(const std::string& commandLine) {
+LaunchOptions Given(const std::string& dropFile, int node = 0) {
+    LaunchOptions launch;
+    launch.dropFile = dropFile;
+    launch.node = node;
+    launch.nodeGiven = node != 0;
+    return launch;
+}
+
+Outcome ReadIn(TestPlatform& platform, const std::string& dropFile) { return ReadIn(platform, Given(dropFile)); }
+
+Outcome ReadIn(const std::string& dropFile) {
     TestPlatform platform;
-    return ReadIn(platform, commandLine);
+    return ReadIn(platform, dropFile);
+}
+
+// The error stop: a blank line and the path as it was typed on the console, exit 1, nothing sent.
+void ExpectErrorStop(const LaunchOptions& launch) {
+    TestPlatform platform;
+    Outcome out = ReadIn(platform, launch);
+    ASSERT_TRUE(out.ended) << launch.dropFile;
+    EXPECT_EQ(out.end.exitCode, 1) << launch.dropFile;
+    EXPECT_EQ(out.end.errorLine, "") << launch.dropFile;
+    EXPECT_EQ(platform.consoleLines,
+              (std::vector<std::string>{"", "ERROR: " + launch.dropFile + " not found or BBS type not recognized"}));
+    EXPECT_EQ(platform.sent, "") << launch.dropFile;
+    EXPECT_FALSE(platform.linkOpen) << launch.dropFile;
 }
 
 // The read must end through the fatal-error path with exactly this line, and
@@ -89,34 +109,67 @@ void ExpectFatal(const std::string& path, const std::string& line) {
 
 // --- Local mode ---
 
-TEST(DropFileLocalMode, EmptyOrBlankCommandLineGivesTheLocalDefaults) {
-    for (const char* commandLine : {"", "   "}) {
-        Outcome out = ReadIn(commandLine);
-        ASSERT_FALSE(out.ended) << '"' << commandLine << '"';
-        EXPECT_EQ(out.kind, DropFileKind::NoneGiven);
-        EXPECT_EQ(out.caller, (CallerInfo{"No file Name", "Unknown", "0 BAUD,N,8,1", "0", "2", "180"}));
+TEST(DropFileLocalMode, NoDropFileGivesTheLocalDefaults) {
+    Outcome out = ReadIn("");
+    ASSERT_FALSE(out.ended);
+    EXPECT_EQ(out.kind, DropFileKind::NoneGiven);
+    EXPECT_EQ(out.caller, (CallerInfo{"No file Name", "Unknown", "0 BAUD,N,8,1", "0", "2", "180"}));
+}
+
+TEST(DropFileCallerMode, OptionsFillTheCallerAndNoFileIsRead) {
+    struct Case {
+        const char* what;
+        bool askName;
+        std::string name;
+        int minutes, graphics;
+        std::string userName, minutesText, graphicsText;
+    };
+    const Case cases[] = {
+        {"--name, proper-cased", false, "robin GOODFELLOW", 60, 1, "Robin Goodfellow", "60", "1"},
+        {"--minutes and --avatar", false, "Jo", 15, 2, "Jo", "15", "2"},
+        {"--ascii", false, "Jo", 60, 0, "Jo", "60", "0"},
+        {"--ask-name holds the placeholder", true, "", 60, 1, kNameToBeAsked, "60", "1"},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions launch = Given("/no/such/DOOR.SYS");  // never looked at in this mode
+        launch.callerMode = true;
+        launch.askName = c.askName;
+        launch.callerName = c.name;
+        launch.minutes = c.minutes;
+        launch.graphics = c.graphics;
+        TestPlatform platform;
+        Outcome out = ReadIn(platform, launch);
+        ASSERT_FALSE(out.ended) << c.what;
+        EXPECT_EQ(out.kind, DropFileKind::NoneGiven) << c.what;
+        EXPECT_EQ(out.caller, (CallerInfo{"No file Name", c.userName, "0 BAUD,N,8,1", "0", c.graphicsText,
+                                          c.minutesText}))
+            << c.what;
     }
 }
 
 // --- Choosing the layout ---
 
-TEST(DropFileKindOf, LaterTestsOverrideEarlierOnesInTableOrder) {
+TEST(DropFileKindOf, TheFilesOwnNameInAnyCaseNeverTheFoldersAboveIt) {
     const std::pair<const char*, DropFileKind> cases[] = {
-        {"C:\\BBS\\DORINFO1.DEF", DropFileKind::Dorinfo},
-        {"/BBS/NODE1/DOOR.SYS", DropFileKind::DoorSys},
-        {"C:\\BBS\\INFO.BBS", DropFileKind::InfoBbs},
+        {"/bbs/DORINFO1.DEF", DropFileKind::Dorinfo},
+        {"/bbs/node1/door.sys", DropFileKind::DoorSys},
         {"INFO.BBS", DropFileKind::InfoBbs},
-        {"C:\\BBS\\CALLINFO.BBS", DropFileKind::Callinfo},  // also ends in INFO.BBS
-        {"C:\\SF\\SFDOORS.DAT", DropFileKind::SfDat},
-        {"C:\\DATA.DAT\\SF", DropFileKind::SfDat},  // the two parts may stand anywhere
-        {"C:\\SF\\CHAIN.TXT.DAT", DropFileKind::ChainTxt},
-        {"C:\\SF\\PCBOARD.DAT", DropFileKind::Pcboard},
-        {"C:\\DORINFO\\DOOR.SYS", DropFileKind::DoorSys},
-        {"/BBS/PCBOARD.SYS", DropFileKind::Pcboard},
-        {"/BBS/INFO.BBS.OLD", DropFileKind::NoMatch},  // INFO.BBS only counts at the end
-        {"/BBS/DATA.DAT", DropFileKind::NoMatch},
-        {"/BBS/DOOR.SYS /N", DropFileKind::DoorSys},
-        {"door.sys", DropFileKind::NoMatch},  // the test runs on upper-cased text
+        {"/bbs/CALLINFO.BBS", DropFileKind::Callinfo},  // also ends in INFO.BBS
+        {"/bbs/sfdoors.dat", DropFileKind::SfDat},
+        {"DATA.SF.DAT", DropFileKind::SfDat},  // the two parts may stand anywhere in the name
+        {"CHAIN.TXT.DAT", DropFileKind::ChainTxt},  // a later test overrides an earlier one
+        {"SFPCBOARD.DAT", DropFileKind::Pcboard},
+        {"/bbs/PCBOARD.SYS", DropFileKind::Pcboard},
+        {"/bbs/DOOR32.SYS", DropFileKind::Door32},
+        {"/bbs/node3/door32.sys", DropFileKind::Door32},
+        {"/bbs/pcboard/node1/DOOR.SYS", DropFileKind::DoorSys},  // the folders are not the name
+        {"/bbs/sf.dat/DOOR.SYS", DropFileKind::DoorSys},
+        {"/bbs/dorinfo/INFO.BBS", DropFileKind::InfoBbs},
+        {"/bbs/callinfo/door32.sys", DropFileKind::Door32},
+        {"/bbs/DOOR.SYS/notes", DropFileKind::NoMatch},
+        {"/bbs/INFO.BBS.OLD", DropFileKind::NoMatch},  // INFO.BBS only counts at the end
+        {"/bbs/DATA.DAT", DropFileKind::NoMatch},
+        {"/bbs/", DropFileKind::NoMatch},
         {"", DropFileKind::NoMatch},
     };
     for (const auto& [path, kind] : cases) EXPECT_EQ(DropFileKindOf(path), kind) << path;
@@ -161,13 +214,18 @@ TEST(DropFileSamples, EverySampleLayoutReadsItsCallerFacts) {
         {"SFDOORS.DAT", DropFileKind::SfDat, {"", "Bob O'Brien-Smith", "9600 Baud", "1", "1", "40"}},
         {"CHAIN.TXT", DropFileKind::ChainTxt, {"", "Carol Diaz", "14400", "2", "1", " 45"}},
         {"PCBOARD.SYS", DropFileKind::Pcboard, {"", "Dave Kowalski", "2400", "1", "1", "55"}},
+        {"door32.sys", DropFileKind::Door32,
+         {"", "Night Owl", "115200 Baud", "5", "1", "42", CommType::Telnet, 5, 3}},
+        {"local_door32.sys", DropFileKind::Door32,
+         {"", "Jo Sysop", "0 Baud", "0", "2", "120", CommType::Local, 0, 1}},
     };
     for (const Case& c : cases) {
         Outcome out = ReadIn(dir + c.file);
         ASSERT_FALSE(out.ended) << c.file << ": " << out.end.errorLine;
         EXPECT_EQ(out.kind, c.kind) << c.file;
         CallerInfo expected = c.expected;
-        expected.dropFilePath = Upper(dir + c.file);
+        expected.dropFilePath = dir + c.file;
+        if (c.kind == DropFileKind::Dorinfo || c.kind == DropFileKind::DoorSys) expected.node = 1;
         EXPECT_EQ(out.caller, expected) << c.file;
     }
 }
@@ -188,21 +246,23 @@ void ExpectFields(const std::vector<FieldCase>& cases) {
         Outcome out = ReadIn(path);
         ASSERT_FALSE(out.ended) << c.what << ": " << out.end.errorLine;
         CallerInfo expected = c.expected;
-        expected.dropFilePath = Upper(path);
+        expected.dropFilePath = path;
         EXPECT_EQ(out.caller, expected) << c.what;
     }
 }
 
-TEST(DropFileFields, DorinfoTakesPortFromTheLastCharacterSoCom0MeansLocal) {
+TEST(DropFileFields, DorinfoFieldsAndTheNodeInItsName) {
     auto dorinfo = [](const std::string& port, const std::string& graphics) {
         return Lines(12, {{4, port}, {5, "14400 BAUD,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {10, graphics}, {12, "33"}});
     };
+    const CommType none = CommType::NotSaid;
     ExpectFields({
-        {"COM2", "DORINFO1.DEF", dorinfo("COM2", "1"), {"", "John Smith", "14400 BAUD,N,8,1", "2", "1", "33"}},
-        {"COM0", "DORINFO1.DEF", dorinfo("COM0", "0"), {"", "John Smith", "14400 BAUD,N,8,1", "0", "0", "33"}},
-        {"empty port line", "DORINFO1.DEF", dorinfo("", ""), {"", "John Smith", "14400 BAUD,N,8,1", "", "", "33"}},
+        {"COM2", "DORINFO1.DEF", dorinfo("COM2", "1"), {"", "John Smith", "14400 BAUD,N,8,1", "2", "1", "33", none, -1, 1}},
+        {"COM0", "DORINFO1.DEF", dorinfo("COM0", "0"), {"", "John Smith", "14400 BAUD,N,8,1", "0", "0", "33", none, -1, 1}},
         {"blanks kept", "DORINFO2.DEF", Lines(12, {{4, "COM1"}, {5, " 2400 BAUD "}, {7, " ann"}, {8, "lee "}, {12, " 9"}}),
-         {"", " Ann Lee ", " 2400 BAUD ", "1", "filler", " 9"}},
+         {"", " Ann Lee ", " 2400 BAUD ", "1", "filler", " 9", none, -1, 2}},
+        {"node 12", "dorinfo12.def", dorinfo("COM1", "1"), {"", "John Smith", "14400 BAUD,N,8,1", "1", "1", "33", none, -1, 12}},
+        {"no node in the name", "DORINFOA.DEF", dorinfo("COM1", "1"), {"", "John Smith", "14400 BAUD,N,8,1", "1", "1", "33"}},
     });
 }
 
@@ -216,8 +276,18 @@ TEST(DropFileFields, DoorSysGraphicsOnlyForExactlyGrOrRip) {
         {"NG is plain text", "DOOR.SYS", doorSys("COM3:", "NG"), {"", "John Smith", "38400 Baud", "3", "", "55"}},
         {"lower-case gr", "DOOR.SYS", doorSys("COM1:", "gr"), {"", "John Smith", "38400 Baud", "1", "", "55"}},
         {"GR with a blank", "DOOR.SYS", doorSys("COM1:", "GR "), {"", "John Smith", "38400 Baud", "1", "", "55"}},
-        {"port line too short", "DOOR.SYS", doorSys("COM", "GR"), {"", "John Smith", "38400 Baud", "", "1", "55"}},
+        {"no port number", "DOOR.SYS", doorSys("COM", "GR"), {"", "John Smith", "38400 Baud", "0", "1", "55"}},
     });
+}
+
+TEST(DropFileFields, DoorSysNodeFromLineFourWhenItIsANumber) {
+    const std::pair<const char*, int> cases[] = {{"3", 3}, {" 12 ", 12}, {"", 0}, {"node 2", 0}, {"-1", 0}};
+    ScratchFolder folder;
+    for (const auto& [line, node] : cases) {
+        Outcome out = ReadIn(folder.Write("DOOR.SYS", Lines(20, {{1, "COM1:"}, {4, line}})));
+        ASSERT_FALSE(out.ended) << out.end.errorLine;
+        EXPECT_EQ(out.caller.node, node) << '"' << line << '"';
+    }
 }
 
 TEST(DropFileFields, InfoBbsLocalFlagOverridesThePort) {
@@ -287,7 +357,7 @@ TEST(DropFileFields, ChainTxtSecondsRoundHalfToEvenThenWholeMinutes) {
                                         Lines(32, {{3, "WALLY WEST"}, {14, "1"}, {16, seconds}, {20, "2400"}, {21, "2"}}));
         Outcome out = ReadIn(path);
         ASSERT_FALSE(out.ended) << seconds;
-        EXPECT_EQ(out.caller, (CallerInfo{Upper(path), "Wally West", "2400", "2", "1", minutes})) << seconds;
+        EXPECT_EQ(out.caller, (CallerInfo{path, "Wally West", "2400", "2", "1", minutes})) << seconds;
     }
 }
 
@@ -312,6 +382,155 @@ TEST(DropFileFields, PcboardTakesMinutesFromByte110Only) {
     });
 }
 
+// --- Port texts ---
+
+TEST(ParsePort, OptionalComThenDigitsUpToAColonOrTheEndElseZero) {
+    const std::pair<const char*, int> cases[] = {
+        {"COM1", 1},   {"COM1:", 1},   {"COM10", 10},  {"COM10:", 10}, {"COM12", 12},
+        {"COM1 ", 1},  {"  COM2  ", 2}, {"\tCOM4\t", 4}, {"com3", 3},    {"Com5:", 5},
+        {"2", 2},      {"768", 768},   {"COM1:57600,N,8,1", 1},           {"COM0", 0},
+        {"0", 0},      {"COM0:", 0},   {"TELNET", 0},  {"TCP:", 0},    {"", 0},
+        {"   ", 0},    {"COM", 0},     {"COM:", 0},    {"COM 1", 0},   {"COM1X", 0},
+        {"COM-1", 0},  {"-1", 0},      {"COM99999", 0}, {"1 2", 0},    {"LOCAL", 0},
+    };
+    for (const auto& [text, port] : cases) EXPECT_EQ(ParsePort(text), port) << '"' << text << '"';
+}
+
+TEST(DropFilePort, EveryLayoutReadsItsPortThroughTheOneParser) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* port;
+    };
+    auto dorinfo = [](const std::string& port) { return Lines(12, {{4, port}}); };
+    auto doorSys = [](const std::string& port) { return Lines(20, {{1, port}}); };
+    auto callinfo = [](const std::string& port) { return Lines(29, {{28, "REMOTE"}, {29, port}}); };
+    const Case cases[] = {
+        {"DORINFO1.DEF", dorinfo("COM10"), "10"},  // not its last character
+        {"DORINFO1.DEF", dorinfo("COM12"), "12"},  // a socket's descriptor, still a remote call
+        {"DORINFO1.DEF", dorinfo("COM1 "), "1"},   // a trailing blank is not port 0
+        {"DORINFO1.DEF", dorinfo("COM0"), "0"},
+        {"DOOR.SYS", doorSys("COM10:"), "10"},     // not its fourth character
+        {"DOOR.SYS", doorSys("COM2:"), "2"},
+        {"DOOR.SYS", doorSys("TELNET"), "0"},
+        {"DOOR.SYS", doorSys("COM0:"), "0"},
+        {"CALLINFO.BBS", callinfo("COM11"), "11"},
+        {"CALLINFO.BBS", callinfo("COM3"), "3"},
+        {"INFO.BBS", Lines(9, {{3, "COM2"}}), "2"},
+        {"SFDOORS.DAT", Lines(11, {{6, " 3 "}}), "3"},
+        {"CHAIN.TXT", Lines(32, {{21, "COM4"}}), "4"},
+        {"PCBOARD.SYS", Record({{126, '5'}}), "5"},
+        {"PCBOARD.SYS", Record({}), "0"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        Outcome out = ReadIn(folder.Write(c.name, c.bytes));
+        ASSERT_FALSE(out.ended) << c.name << ": " << out.end.errorLine;
+        EXPECT_EQ(out.caller.portText, c.port) << c.name << " " << ::testing::PrintToString(c.bytes.substr(0, 40));
+    }
+}
+
+// --- DOOR32.SYS ---
+
+std::string Door32(const std::string& commType, const std::string& handle, const std::string& realName,
+                   const std::string& alias, const std::string& emulation, const std::string& node = "4") {
+    return Lines(11, {{1, commType}, {2, handle}, {3, "38400"}, {4, "Some BBS 2.0"}, {5, "9"}, {6, realName},
+                      {7, alias}, {8, "100"}, {9, "25"}, {10, emulation}, {11, node}},
+                 "\n");
+}
+
+TEST(DropFileDoor32, CommTypeHandleAliasOrRealNameEmulationAndNode) {
+    const CommType telnet = CommType::Telnet;
+    ExpectFields({
+        {"telnet, alias", "DOOR32.SYS", Door32("2", "6", "JANE ROE", "SPEEDY", "1"),
+         {"", "Speedy", "38400 Baud", "6", "1", "25", telnet, 6, 4}},
+        {"blank alias: real name", "door32.sys", Door32("2", "6", "JANE ROE", "  ", "1"),
+         {"", "Jane Roe", "38400 Baud", "6", "1", "25", telnet, 6, 4}},
+        {"serial", "DOOR32.SYS", Door32("1", "3", "A", "B", "2"),
+         {"", "B", "38400 Baud", "3", "2", "25", CommType::Serial, 3, 4}},
+        {"local", "DOOR32.SYS", Door32("0", "0", "A", "B", "1", "12"),
+         {"", "B", "38400 Baud", "0", "1", "25", CommType::Local, 0, 12}},
+        {"local with no handle", "DOOR32.SYS", Door32(" 0 ", "", "A", "B", "1", "x"),
+         {"", "B", "38400 Baud", "0", "1", "25", CommType::Local, -1, 0}},
+        {"ASCII", "DOOR32.SYS", Door32("2", "6", "A", "B", "0"), {"", "B", "38400 Baud", "6", "0", "25", telnet, 6, 4}},
+        {"RIP as ANSI", "DOOR32.SYS", Door32("2", "6", "A", "B", "3"), {"", "B", "38400 Baud", "6", "1", "25", telnet, 6, 4}},
+        {"MaxGfx as ANSI", "DOOR32.SYS", Door32("2", "6", "A", "B", "4"),
+         {"", "B", "38400 Baud", "6", "1", "25", telnet, 6, 4}},
+        {"unknown emulation: plain text", "DOOR32.SYS", Door32("2", "6", "A", "B", "7"),
+         {"", "B", "38400 Baud", "6", "0", "25", telnet, 6, 4}},
+        {"extra lines ignored", "DOOR32.SYS", Door32("2", "6", "A", "B", "1") + "more\nlines\n",
+         {"", "B", "38400 Baud", "6", "1", "25", telnet, 6, 4}},
+    });
+}
+
+TEST(DropFileDoor32, ShortFileOrALinkTheDoorCannotPlayIsAClearError) {
+    struct Case {
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Lines(10, {{1, "2"}, {2, "6"}}, "\n"), " ends after 10 lines; 11 expected"},
+        {Door32("3", "6", "A", "B", "1"), ": line 1, the comm type \"3\", is not 0, 1 or 2"},
+        {Door32("telnet", "6", "A", "B", "1"), ": line 1, the comm type \"telnet\", is not 0, 1 or 2"},
+        {Door32("2", "", "A", "B", "1"), ": line 2, the handle \"\", is not a descriptor"},
+        {Door32("1", "-4", "A", "B", "1"), ": line 2, the handle \"-4\", is not a descriptor"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.Write("DOOR32.SYS", c.bytes);
+        ExpectFatal(path, "Drop file " + path + c.reason);
+    }
+}
+
+// --- A folder holding the drop file ---
+
+TEST(DropFileFolder, SearchedInOrderWithoutRegardToCase) {
+    // Each step takes away the file found before, so the next one in the order is found.
+    const std::pair<const char*, std::string> order[] = {
+        {"door32.sys", Door32("2", "6", "A", "IN DOOR32", "1")},
+        {"Door.Sys", Lines(20, {{10, "IN DOOR SYS"}})},
+        {"dorinfo1.def", Lines(12, {{7, "IN"}, {8, "DORINFO"}})},
+        {"CHAIN.TXT", Lines(32, {{3, "IN CHAIN"}})},
+        {"callinfo.bbs", Lines(29, {{1, "IN CALLINFO"}})},
+        {"INFO.BBS", Lines(9, {{1, "IN INFO"}})},
+        {"sfdoors.dat", Lines(11, {{2, "IN SFDOORS"}})},
+        {"PCBOARD.SYS", Place(Record({}), 85, "IN PCBOARD")},
+    };
+    const char* const names[] = {"In Door32", "In Door Sys", "In Dorinfo", "In Chain", "In Callinfo",
+                                 "In Info", "In Sfdoors", "In Pcboard"};
+    ScratchFolder folder;
+    folder.Write("DORINFO2.DEF", Lines(12, {{7, "OTHER"}, {8, "NODE"}}));  // node 2's, never taken without -N
+    for (const auto& [name, bytes] : order) folder.Write(name, bytes);
+    for (size_t i = 0; i < std::size(order); ++i) {
+        for (const std::string& given : {folder.Path(), folder.Path() + "/"}) {
+            Outcome out = ReadIn(given);
+            ASSERT_FALSE(out.ended) << order[i].first << ": " << out.end.errorLine;
+            EXPECT_EQ(out.caller.userName, names[i]) << given;
+            EXPECT_EQ(out.caller.dropFilePath, folder.Path() + "/" + order[i].first) << given;
+        }
+        std::filesystem::remove(folder.Path() + "/" + order[i].first);
+    }
+}
+
+TEST(DropFileFolder, NodeGivenPicksItsDorinfoAndNeverAnotherNodesDorinfo1) {
+    ScratchFolder both;
+    both.Write("DORINFO1.DEF", Lines(12, {{7, "NODE"}, {8, "ONE"}}));
+    both.Write("dorinfo2.def", Lines(12, {{7, "NODE"}, {8, "TWO"}}));
+    TestPlatform platform;
+    Outcome two = ReadIn(platform, Given(both.Path(), 2));
+    ASSERT_FALSE(two.ended) << two.end.errorLine;
+    EXPECT_EQ(two.caller.userName, "Node Two");
+    EXPECT_EQ(two.caller.node, 2);
+    Outcome one = ReadIn(both.Path());
+    ASSERT_FALSE(one.ended) << one.end.errorLine;
+    EXPECT_EQ(one.caller.userName, "Node One");
+
+    ScratchFolder onlyOne;
+    onlyOne.Write("DORINFO1.DEF", Lines(12, {{7, "NODE"}, {8, "ONE"}}));
+    ExpectErrorStop(Given(onlyOne.Path(), 2));
+    ExpectErrorStop(Given(onlyOne.Path() + "/", 3));
+}
+
 // --- Line ends ---
 
 TEST(DropFileLines, CrCrLfAndLoneLfAllEndALine) {
@@ -328,7 +547,7 @@ TEST(DropFileLines, CrCrLfAndLoneLfAllEndALine) {
         std::string path = folder.Write("INFO.BBS", bytes);
         Outcome out = ReadIn(path);
         ASSERT_FALSE(out.ended) << what << ": " << out.end.errorLine;
-        EXPECT_EQ(out.caller, (CallerInfo{Upper(path), "One", "2400", "3", "1", "10"})) << what;
+        EXPECT_EQ(out.caller, (CallerInfo{path, "One", "2400", "3", "1", "10"})) << what;
     }
 }
 
@@ -338,7 +557,7 @@ TEST(DropFileLines, CrLfCrIsTwoLineEndsWithAnEmptyLineBetween) {
     std::string path = folder.Write("INFO.BBS", "ONE\r\n\r7\r\nx\r\nFALSE\r\nx\r\n10\r\nTRUE\r\nx\r\n");
     Outcome out = ReadIn(path);
     ASSERT_FALSE(out.ended) << out.end.errorLine;
-    EXPECT_EQ(out.caller, (CallerInfo{Upper(path), "One", "", "7", "1", "10"}));
+    EXPECT_EQ(out.caller, (CallerInfo{path, "One", "", "7", "1", "10"}));
 }
 
 // --- Proper case ---
@@ -362,29 +581,23 @@ TEST(ProperCase, UpperAfterApostropheBlankHyphenAndFullStopOnly) {
 
 // --- Failures ---
 
-TEST(DropFileErrorStop, MissingOrUnrecognisedFileWritesTheErrorLineAndExitsZero) {
+TEST(DropFileErrorStop, MissingOrUnrecognisedFileShowsThePathAsTypedAndExitsOne) {
     ScratchFolder folder;
     std::string doorSys = folder.Write("DOOR.SYS", Lines(20, {}));
     std::string notes = folder.Write("notes.txt", Lines(20, {}));
     folder.Write("sub/DORINFO1.DEF/keep", "");
+    folder.Write("empty/readme", "");
     const std::string cases[] = {
-        folder.Path() + "/nothere/DOOR.SYS",   // no such folder
+        folder.Path() + "/nothere/Door.Sys",   // no such folder
         folder.Path() + "/DORINFO9.DEF",       // no such file
         notes,                                 // a file whose name matches no layout
         doorSys + " /N",                       // a word after the path belongs to the name
-        folder.Path() + "/sub/DORINFO1.DEF",   // a folder is not a file
+        "  " + doorSys,                        // and so do blanks before it
+        "   ",                                 // a blank name is not local mode
+        folder.Path() + "/sub/DORINFO1.DEF",   // a folder named like a drop file holding none
+        folder.Path() + "/empty",              // a folder holding no drop file
     };
-    for (const std::string& commandLine : cases) {
-        TestPlatform platform;
-        Outcome out = ReadIn(platform, "  " + commandLine);
-        ASSERT_TRUE(out.ended) << commandLine;
-        EXPECT_EQ(out.end.exitCode, 0) << commandLine;
-        EXPECT_EQ(out.end.errorLine, "") << commandLine;
-        EXPECT_EQ(platform.consoleLines,
-                  (std::vector<std::string>{"", "ERROR: " + Upper(commandLine) + " not found or BBS type not recognized"}));
-        EXPECT_EQ(platform.sent, "") << commandLine;
-        EXPECT_FALSE(platform.linkOpen) << commandLine;
-    }
+    for (const std::string& dropFile : cases) ExpectErrorStop(Given(dropFile));
 }
 
 TEST(DropFileFatal, FileEndingBeforeItsLastFieldStopsWithAClearLine) {
@@ -434,16 +647,15 @@ TEST(DropFileFatal, PipeWithoutWriterIsReadAsEmptyInsteadOfHanging) {
 
 // --- Finding the file by name ---
 
-TEST(DropFileName, KindFromUpperCasedTextButFileOpenedByTheNameAsGiven) {
+TEST(DropFileName, ExactNameWinsOverOneThatDiffersInCase) {
     ScratchFolder folder;
-    // Two files that differ only in case: the exact name wins.
     folder.Write("door.sys", Lines(20, {{10, "lower case"}}));
     folder.Write("DOOR.SYS", Lines(20, {{10, "upper case"}}));
     Outcome lower = ReadIn(folder.Path() + "/door.sys");
     ASSERT_FALSE(lower.ended) << lower.end.errorLine;
     EXPECT_EQ(lower.kind, DropFileKind::DoorSys);
     EXPECT_EQ(lower.caller.userName, "Lower Case");
-    EXPECT_EQ(lower.caller.dropFilePath, Upper(folder.Path()) + "/DOOR.SYS");
+    EXPECT_EQ(lower.caller.dropFilePath, folder.Path() + "/door.sys");
     EXPECT_EQ(ReadIn(folder.Path() + "/DOOR.SYS").caller.userName, "Upper Case");
 }
 

@@ -21,11 +21,20 @@ using testing::TestCaller;
 const std::string kTimeUp = "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
 const std::string kAttributesOff = "\x1B[0m";
 
-// A door taken through the whole start-up for one caller and board line setting.
+// A board's call: the door was given a drop file.
+LaunchOptions BoardCall() {
+    LaunchOptions launch;
+    launch.dropFile = "/bbs/node1/DOOR.SYS";
+    return launch;
+}
+
+// A door taken through the whole start-up for one caller, command line and board line setting.
 struct StartedDoor {
-    StartedDoor(const CallerInfo& caller, int16_t linkMode, int16_t irq = 0, bool fossil = false) {
+    StartedDoor(const CallerInfo& caller, int16_t linkMode, int16_t irq = 0, bool fossil = false,
+                const LaunchOptions& launch = BoardCall()) {
         platform.fossil = fossil;
         platform.SetMaxWaitTicks(100'000);
+        door.launch = launch;
         const DoorSettings settings = BuildDoorSettings(caller, platform);
         ended = RunUntilEnd([&] { StartDoor(door, settings, linkMode, /*flowControl=*/2, irq); });
     }
@@ -55,9 +64,9 @@ struct LinkCase {
     bool fossilInstalled;
     // Expected:
     bool opened;
+    int openedPort;
     bool fossilLink;
     int16_t linkModeAfter;
-    bool localMode;
     int probes;
     std::string statusText;  // row 25 from column 42
 };
@@ -71,34 +80,139 @@ TEST_P(LinkChoice, OpensTheLineTheBoardAskedFor) {
     EXPECT_EQ(d.platform.linkOpen, c.opened);
     EXPECT_EQ(d.door.portOpen, c.opened);
     EXPECT_EQ(d.door.linkMode, c.linkModeAfter);
-    EXPECT_EQ(d.door.localMode, c.localMode);
+    EXPECT_FALSE(d.door.localMode) << "a board's call is never local mode";
     EXPECT_EQ(d.platform.fossilProbes, c.probes);
     EXPECT_EQ(d.Cells(25, 42, static_cast<int>(c.statusText.size()) + 1), c.statusText + " ");
     EXPECT_EQ(d.door.settings.texts.speedText, c.fossilLink ? "2400 (Fossil)" : "2400");
-    if (c.opened) {
-        EXPECT_EQ(d.platform.openedPort, ParseInteger(c.port));
-        EXPECT_EQ(d.platform.openedIrq, c.irq);
-        EXPECT_EQ(d.platform.openedFlowControl, 2);
-        EXPECT_EQ(d.platform.openedFossil, c.fossilLink);
-        EXPECT_EQ(d.platform.carrierWatchMode, 1) << "output must never hang on a dead line";
-        EXPECT_EQ(d.platform.log, "open;attach;") << "the console comes only once the line is settled";
-    } else {
-        EXPECT_EQ(d.platform.carrierWatchMode, -1);
-        EXPECT_EQ(d.platform.log, "attach;");
-    }
+    ASSERT_TRUE(c.opened);
+    EXPECT_EQ(d.platform.openedPort, c.openedPort);
+    EXPECT_EQ(d.platform.openedIrq, c.irq);
+    EXPECT_EQ(d.platform.openedFlowControl, 2);
+    EXPECT_EQ(d.platform.openedFossil, c.fossilLink);
+    EXPECT_EQ(d.platform.carrierWatchMode, 1) << "output must never hang on a dead line";
+    EXPECT_EQ(d.platform.log, "open;attach;") << "the console comes only once the line is settled";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LinkChoice,
     ::testing::Values(
-        //      name                  port  mode irq fossil  opened fossil after local probes status
-        LinkCase{"Port0IsLocalMode", "0", 0, 0, true, false, false, kLinkNone, true, 0, "Local Mode"},
-        LinkCase{"NoFossilFallsBackToTheUart", "2", 0, 0, false, true, false, kLinkDirect, false, 1, "2400"},
-        LinkCase{"FossilAnswers", "1", 0, 0, true, true, true, kLinkFossil, false, 1, "2400 (Fossil)"},
-        LinkCase{"DirectUartAtABaseAddress", "768", 1, 5, true, true, false, kLinkDirect, false, 0, "2400"},
-        LinkCase{"OtherLinkModeOpensNoPort", "1", 2, 0, true, false, false, 2, false, 0, "2400"},
-        LinkCase{"NegativeLinkModeOpensNoPort", "3", -1, 0, false, false, false, -1, false, 0, "2400"}),
+        //      name                                port  mode irq fossil opened port fossil after  probes status
+        LinkCase{"Port0IsTheBoardsCallerOnItsLine", "0", 0, 0, false, true, 1, true, kLinkFossil, 0, "2400 (Fossil)"},
+        LinkCase{"Port0InLinkMode1IsNoSerialDevice", "0", 1, 0, false, true, 1, true, kLinkFossil, 0, "2400 (Fossil)"},
+        LinkCase{"NoFossilFallsBackToTheUart", "2", 0, 0, false, true, 2, false, kLinkDirect, 1, "2400"},
+        LinkCase{"FossilAnswers", "1", 0, 0, true, true, 1, true, kLinkFossil, 1, "2400 (Fossil)"},
+        LinkCase{"DirectUartAtABaseAddress", "768", 1, 5, true, true, 768, false, kLinkDirect, 0, "2400"},
+        LinkCase{"OtherLinkModePlaysAsLinkMode0", "1", 2, 0, true, true, 1, true, kLinkFossil, 1, "2400 (Fossil)"},
+        LinkCase{"NegativeLinkModePlaysAsLinkMode0", "3", -1, 0, true, true, 3, true, kLinkFossil, 1,
+                 "2400 (Fossil)"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// Which line a start-up opens, and whether the sysop may have the terminal.
+enum class Opened { Nothing, BoardLine, SerialDevice, HandedSocket, HandedSerial };
+
+struct ConsoleCase {
+    const char* name;
+    const char* dropFile;  // empty: none given
+    std::string port;
+    CommType commType;
+    int16_t linkMode;
+    bool local, noConsole, callerMode, fossilInstalled;
+    // Expected:
+    Opened opened;
+    bool localMode;
+    bool consoleAllowed;
+};
+
+Opened WhatOpened(const ScriptedPlatform& p) {
+    if (!p.linkOpen) return Opened::Nothing;
+    if (p.openedHandle >= 0) return p.openedHandleKind == HandleKind::Socket ? Opened::HandedSocket : Opened::HandedSerial;
+    return p.openedFossil ? Opened::BoardLine : Opened::SerialDevice;
+}
+
+class ConsoleChoice : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleChoice, SysopKeysOnlyWhereNobodyButTheSysopCanBeAtTheTerminal) {
+    const ConsoleCase& c = GetParam();
+    LaunchOptions launch;
+    launch.dropFile = c.dropFile;
+    launch.local = c.local;
+    launch.noConsole = c.noConsole;
+    launch.callerMode = c.callerMode;
+    CallerInfo caller = Caller(c.port);
+    caller.commType = c.commType;
+    caller.handle = c.commType == CommType::NotSaid ? -1 : 5;
+    StartedDoor d(caller, c.linkMode, 0, c.fossilInstalled, launch);
+    ASSERT_FALSE(d.ended.has_value());
+    EXPECT_EQ(WhatOpened(d.platform), c.opened);
+    EXPECT_EQ(d.door.portOpen, c.opened != Opened::Nothing);
+    EXPECT_EQ(d.door.localMode, c.localMode);
+    ASSERT_TRUE(d.platform.consoleAttached);
+    EXPECT_EQ(d.platform.consoleAllowed, c.consoleAllowed);
+    if (c.opened == Opened::HandedSocket || c.opened == Opened::HandedSerial) {
+        EXPECT_EQ(d.platform.openedHandle, 5);
+        EXPECT_EQ(d.platform.openedFlowControl, 2);
+        EXPECT_EQ(d.platform.fossilProbes, 0) << "the comm type overrides board.cfg's link mode";
+    }
+}
+
+constexpr CommType kNoComm = CommType::NotSaid;
+constexpr Opened kNothing = Opened::Nothing;
+constexpr Opened kBoard = Opened::BoardLine;
+constexpr Opened kSerial = Opened::SerialDevice;
+const char kDoorSys[] = "DOOR.SYS";
+
+INSTANTIATE_TEST_SUITE_P(
+    SetUps, ConsoleChoice,
+    ::testing::Values(
+        //          name                     drop file port comm  mode  local  noCon  caller fossil opened  local  console
+        ConsoleCase{"ByHand",                  "", "0", kNoComm, 0, false, false, false, true, kNothing, true, true},
+        ConsoleCase{"ByHandNoConsole",         "", "0", kNoComm, 0, false, true, false, true, kNothing, true, false},
+        ConsoleCase{"Com0DropFile",            kDoorSys, "0", kNoComm, 0, false, false, false, true, kBoard, false, false},
+        ConsoleCase{"Com0DropFileNoStdio",     kDoorSys, "0", kNoComm, 0, false, false, false, false, kBoard, false, false},
+        ConsoleCase{"Com0DropFileLinkMode2",   kDoorSys, "0", kNoComm, 2, false, false, false, true, kBoard, false, false},
+        ConsoleCase{"Com0WithLocal",           kDoorSys, "0", kNoComm, 0, true, false, false, true, kNothing, true, true},
+        ConsoleCase{"Com1WithLocalOpensNone",  kDoorSys, "1", kNoComm, 1, true, false, false, true, kNothing, true, true},
+        ConsoleCase{"LocalAndNoConsole",       kDoorSys, "1", kNoComm, 1, true, true, false, true, kNothing, true, false},
+        ConsoleCase{"Com1BoardsLine",          kDoorSys, "1", kNoComm, 0, false, false, false, true, kBoard, false, false},
+        ConsoleCase{"Com1LinkMode2",           kDoorSys, "1", kNoComm, 2, false, false, false, true, kBoard, false, false},
+        ConsoleCase{"Com1LinkMode0NoStdio",    kDoorSys, "1", kNoComm, 0, false, false, false, false, kSerial, false, true},
+        ConsoleCase{"Com1SerialDevice",        kDoorSys, "1", kNoComm, 1, false, false, false, true, kSerial, false, true},
+        ConsoleCase{"SerialDeviceNoConsole",   kDoorSys, "1", kNoComm, 1, false, true, false, true, kSerial, false, false},
+        ConsoleCase{"CallerMode",              "", "0", kNoComm, 1, false, false, true, true, kBoard, false, false},
+        ConsoleCase{"CallerModeWithLocal",     "", "0", kNoComm, 1, true, false, true, true, kBoard, false, false},
+        ConsoleCase{"Door32Telnet",            kDoorSys, "5", CommType::Telnet, 0, false, false, false, true,
+                    Opened::HandedSocket, false, true},
+        ConsoleCase{"Door32TelnetNoConsole",   kDoorSys, "5", CommType::Telnet, 1, false, true, false, true,
+                    Opened::HandedSocket, false, false},
+        ConsoleCase{"Door32Serial",            kDoorSys, "5", CommType::Serial, 0, false, false, false, true,
+                    Opened::HandedSerial, false, true},
+        ConsoleCase{"Door32Local",             kDoorSys, "0", CommType::Local, 1, false, false, false, true, kBoard, false, false},
+        ConsoleCase{"Door32LocalWithLocal",    kDoorSys, "0", CommType::Local, 1, true, false, false, true, kNothing, true, true},
+        ConsoleCase{"Door32TelnetWithLocal",   kDoorSys, "5", CommType::Telnet, 0, true, false, false, true, kNothing, true, true}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+struct LineOptionsCase {
+    std::string graphics;
+    CharsetChoice asked;
+    CharsetChoice set;
+};
+
+TEST(StartDoor, LineOptionsSetBeforeOpeningWithUtf8OnlyForAnAnsiCaller) {
+    const LineOptionsCase cases[] = {
+        {"1", CharsetChoice::Utf8, CharsetChoice::Utf8},     {"1", CharsetChoice::Detect, CharsetChoice::Detect},
+        {"2", CharsetChoice::Utf8, CharsetChoice::Cp437},    {"2", CharsetChoice::Detect, CharsetChoice::Cp437},
+        {"0", CharsetChoice::Utf8, CharsetChoice::Cp437},    {"", CharsetChoice::Detect, CharsetChoice::Cp437},
+        {"1", CharsetChoice::Cp437, CharsetChoice::Cp437},
+    };
+    for (const LineOptionsCase& c : cases) {
+        LaunchOptions launch = BoardCall();
+        launch.line = LineOptions{TelnetChoice::On, c.asked};
+        StartedDoor d(Caller("1", c.graphics), kLinkDirect, 0, false, launch);
+        ASSERT_FALSE(d.ended.has_value());
+        EXPECT_EQ(d.platform.lineOptions.telnet, TelnetChoice::On) << c.graphics;
+        EXPECT_EQ(d.platform.lineOptions.charset, c.set) << '"' << c.graphics << '"';
+    }
+}
 
 struct GraphicsCase {
     std::string text;
@@ -153,6 +267,7 @@ TEST(StartDoor, CarrierAlreadyGoneIsNoticedByTheFirstCheck) {
     ScriptedPlatform platform;
     platform.carrier = false;
     Door door(platform);
+    door.launch = BoardCall();
     const DoorSettings settings = BuildDoorSettings(Caller("1"), platform);
     EXPECT_EQ(RunUntilEnd([&] { StartDoor(door, settings, kLinkDirect, 0, 0); }), 0);
     EXPECT_EQ(platform.ticksWaited, 18);
@@ -160,7 +275,7 @@ TEST(StartDoor, CarrierAlreadyGoneIsNoticedByTheFirstCheck) {
 }
 
 TEST(ExitToBoard, LocalModeClearsTheLocalScreen) {
-    StartedDoor d(Caller("0", "2"), 0);
+    StartedDoor d(Caller("0", "2"), 0, 0, false, LaunchOptions{});
     ASSERT_FALSE(d.ended.has_value());
     d.door.screen.InterpretText("junk");
     EXPECT_EQ(RunUntilEnd([&] { ExitToBoard(d.door); }), 0);

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <utility>
 
 #include "support/scratch_folder.h"
 
@@ -81,20 +80,15 @@ Finished RunProgram(const std::string& argument, const std::string& folder = "",
     return result;
 }
 
-TEST(ErrorStop, MissingOrUnrecognisedDropFileNamesTheUpperCasedPathAndExitsZero) {
+TEST(ErrorStop, MissingOrUnrecognisedDropFileNamesThePathAsTypedAndExitsOne) {
     gw::testing::ScratchFolder folder;
     std::string unrecognised = folder.Write("dropfile.txt", "JOHN SMITH\r\n");
-    std::string upper = unrecognised;
-    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    const std::pair<std::string, std::string> cases[] = {
-        {"/no/such/DOOR.SYS", "\nERROR: /NO/SUCH/DOOR.SYS not found or BBS type not recognized\n"},
-        {unrecognised, "\nERROR: " + upper + " not found or BBS type not recognized\n"},
-    };
-    for (const auto& [argument, standardError] : cases) {
+    const std::string cases[] = {"/no/such/Door.Sys", unrecognised, folder.Path()};
+    for (const std::string& argument : cases) {
         Finished run = RunProgram(argument);
         ASSERT_TRUE(run.exited) << argument;
-        EXPECT_EQ(run.exitCode, 0) << argument;
-        EXPECT_EQ(run.standardError, standardError);
+        EXPECT_EQ(run.exitCode, 1) << argument << ": the board must see that the door did not run";
+        EXPECT_EQ(run.standardError, "\nERROR: " + argument + " not found or BBS type not recognized\n");
         EXPECT_EQ(run.standardOutput, "") << argument;
     }
 }
