@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "descriptors.h"
 #include "platform/posix/caller_line.h"
+#include "platform/posix/posix_platform.h"
 
 namespace gw {
 namespace {
@@ -120,6 +123,52 @@ TEST(LineSpeech, AnEscTypedWhileALateReportIsWatchedForComesOutOnceTheLineIsQuie
     EXPECT_TRUE(speech.HoldsKeys());
     EXPECT_EQ(speech.HeldKeys(now + std::chrono::milliseconds(10)), "") << "not yet quiet";
     EXPECT_EQ(speech.HeldKeys(now + std::chrono::milliseconds(500)), "\x1b");
+}
+
+struct LiveProbeCase {
+    const char* name;
+    std::string duringTheSecond;
+    std::string afterTheSecond;
+    std::string keys;
+};
+
+// On a real line: the door opens it, asks, and reads the keys as the game would.
+TEST(CharsetProbeOnALine, TheReportNeverReachesTheKeysEvenWhenItComesLate) {
+    const LiveProbeCase cases[] = {
+        {"answered at once", "a\x1b[3;2Rb", "", "ab"},
+        {"answered after the second", "a", "\x1b[3;2Rb", "ab"},
+    };
+    for (const LiveProbeCase& c : cases) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        std::thread caller([&] {
+            std::string asked = testing::ReadFor(pair[0], 0.3);
+            ASSERT_EQ(write(pair[0], c.duringTheSecond.data(), c.duringTheSecond.size()),
+                      static_cast<ssize_t>(c.duringTheSecond.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            ASSERT_EQ(write(pair[0], c.afterTheSecond.data(), c.afterTheSecond.size()),
+                      static_cast<ssize_t>(c.afterTheSecond.size()));
+        });
+        testing::ChildResult child = testing::RunInChild(testing::Stdio(pair[1], pair[1]), [&] {
+            PosixPlatform platform;
+            platform.SetLineOptions({TelnetChoice::Auto, CharsetChoice::Detect});
+            int irq = 0;
+            platform.OpenLink(1, irq, 0, true);
+            std::string keys;
+            testing::WaitUntil([&] {
+                platform.ReleaseTimeSlice(1);
+                while (platform.CharsWaiting()) keys += static_cast<char>(platform.ReadChar());
+                return keys.size() >= c.keys.size();
+            }, 5);
+            platform.ReleaseTimeSlice(5);
+            while (platform.CharsWaiting()) keys += static_cast<char>(platform.ReadChar());
+            return keys;
+        });
+        caller.join();
+        close(pair[0]);
+        close(pair[1]);
+        EXPECT_EQ(child.report, c.keys) << c.name;
+    }
 }
 
 }  // namespace
