@@ -94,8 +94,15 @@ void CallerLine::Fill() {
     }
 }
 
+bool CallerLine::TimeToLook(Clock::time_point& last) {
+    const auto now = Clock::now();
+    if (now - last < kLookInterval) return false;
+    last = now;
+    return true;
+}
+
 bool CallerLine::CharsWaiting() {
-    if (head_ == buffer_.size()) Fill();
+    if (head_ == buffer_.size() && TimeToLook(lastInputLook_)) Fill();
     return head_ < buffer_.size();
 }
 
@@ -106,6 +113,7 @@ uint8_t CallerLine::ReadChar() {
 
 bool CallerLine::CarrierLost() {
     if (lost_) return true;
+    if (!TimeToLook(lastCarrierLook_)) return false;
     pollfd line{inputFd_, POLLIN, 0};
     if (poll(&line, 1, 0) <= 0) return false;
     // Bytes sent before a hang-up are read first; the end of input shows after them.

@@ -26,9 +26,14 @@ public:
 
     // Bytes held for sending past this go out at once.
     static constexpr size_t kHoldCap = 4096;
+    // The door looks for keys and carrier between every few bytes of a picture; the kernel is
+    // asked at most this often, so a screen is not hundreds of system calls.
+    static constexpr std::chrono::microseconds kLookInterval{1000};
     // How long the charset probe waits for the terminal's answer.
     static constexpr std::chrono::seconds kProbeWait{1};
 
+    // After a wait: the next look at keys and carrier asks the kernel, whenever the last was.
+    void LookAgain() { lastInputLook_ = lastCarrierLook_ = {}; }
     // How the line is spoken from now on (telnet, UTF-8); runs the charset probe when asked.
     void Speak(const LineOptions& options);
     // True while the line must be looked at again soon, not only when it has input.
@@ -65,6 +70,9 @@ protected:
     // waited out, as the caller may have paused the output (XOFF) and be there still.
     virtual bool CarrierSeen() { return false; }
     void MarkLost() { lost_ = true; }
+    using Clock = std::chrono::steady_clock;
+    // True, and `last` set to now, when a look at the kernel is due.
+    static bool TimeToLook(Clock::time_point& last);
     bool Lost() const { return lost_; }
     // Drains what the kernel holds for reading, without keeping it.
     void DiscardKernelInput();
@@ -75,7 +83,6 @@ private:
     void Fill();
     ssize_t ReadSome(char* into, size_t count);
     ssize_t WriteSome(const char* bytes, size_t count);
-    using Clock = std::chrono::steady_clock;
     bool AwaitRoom(Clock::time_point& lastProgress);
     size_t WriteAll(const std::string& bytes);
     void InputEnded();
@@ -89,6 +96,8 @@ private:
     std::string buffer_;
     size_t head_ = 0;
     std::string held_;  // as the line carries it
+    Clock::time_point lastInputLook_{};
+    Clock::time_point lastCarrierLook_{};
     LineSpeech speech_;
 };
 

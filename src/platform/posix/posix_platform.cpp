@@ -58,6 +58,7 @@ void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
     if (line_ && line_->InputFd() >= 0) waits[count++] = {line_->InputFd(), POLLIN, 0};
     poll(waits.data(), count, SliceMilliseconds(maxTicks));
+    if (line_) line_->LookAgain();
     signals::TakeWakes();
     FollowResize();
 }

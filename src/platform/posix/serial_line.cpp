@@ -25,6 +25,7 @@ public:
     // Carrier from the modem's DCD line; a device without modem lines shows only hang-ups.
     bool CarrierLost() override {
         if (CallerLine::CarrierLost()) return true;
+        if (!TimeToLook(lastModemLook_)) return false;
         int lines = 0;
         return ModemLines(lines) && !(lines & TIOCM_CAR);
     }
@@ -60,6 +61,7 @@ protected:
 private:
     bool ModemLines(int& lines) const { return ioctl(inputFd_, TIOCMGET, &lines) == 0; }
     bool handedDown_;
+    Clock::time_point lastModemLook_{};
 };
 
 // Raw for the call; the speed, data bits, parity and stop bits stay as the board set them.
