@@ -52,7 +52,9 @@ ChatKey NextKey(Door& door) {
         std::string key = platform.ReadLocalKey();
         if (!key.empty()) return {key, Speaker::Sysop};
     }
-    if (platform.CharsWaiting() != 0) return {std::string(1, static_cast<char>(platform.ReadChar())), Speaker::Caller};
+    // A caller's cursor key arrives as a whole sequence and is taken as one key.
+    std::string key = PollCallerKey(door);
+    if (!key.empty()) return {key, Speaker::Caller};
     return {};
 }
 
@@ -132,7 +134,10 @@ void SysopChat(Door& door) {
         const ChatKey key = NextKey(door);
         NoteSpeaker(door, line, key.from);
         if (!TakeKey(door, line, key)) break;
-        if (key.text.empty() && door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice(1);
+        // A caller's sequence that meant nothing is no idle pass: more may be waiting.
+        if (key.text.empty() && door.settings.numbers.releaseTimeSlices == 1 && KeyWaiting(door) == 0) {
+            ReleaseTimeSliceFor(door, TicksToNextDeadline(door));
+        }
     }
     Close(door);
 }

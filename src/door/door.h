@@ -8,6 +8,7 @@
 
 #include "door/call_log.h"
 #include "door/door_settings.h"
+#include "door/input.h"
 #include "door/launch_options.h"
 #include "platform/platform.h"
 #include "term/interpreter.h"
@@ -58,14 +59,17 @@ struct Door {
     bool portOpen = false;
     bool viewerKeyCheck = false;
     CallTime time;
+    // A caller's key sequence read in part, and a byte read ahead of its turn.
+    CallerKeys callerKeys;
 
     LaunchOptions launch;
     int node = 1;
     // How the call is ending, set just before ExitToBoard by whoever ends it.
     CallEnding ending = CallEnding::Quit;
-    // Cash at sign-in and now, for the log's last line; -1 before sign-in.
-    int32_t cashAtStart = -1;
-    int32_t cashNow = -1;
+    // Cash at sign-in and now, for the log's last line (a player in debt has less than 0).
+    bool signedIn = false;
+    int32_t cashAtStart = 0;
+    int32_t cashNow = 0;
     // Run once by ExitToBoard before anything else, however the call ends: the
     // game keeps a race that was under way. Cleared before it runs.
     std::function<void()> beforeExit;

@@ -290,6 +290,7 @@ CallerInfo LocalDefaults() {
 CallerInfo CallerFromOptions(const LaunchOptions& launch) {
     CallerInfo caller = LocalDefaults();
     caller.userName = launch.askName ? kNameToBeAsked : launch.callerName;
+    caller.baudText = "Direct";  // no modem speed to show
     caller.minutesText = NumberText(launch.minutes);
     caller.graphicsText = NumberText(launch.graphics);
     return caller;
@@ -329,12 +330,11 @@ int DorinfoNode(const std::string& path) {
 
 bool NodeGiven(const LaunchOptions& launch) { return launch.nodeGiven || launch.node > 0; }
 
-// The names a folder is searched for, in order. Given a node, another node's
-// DORINFO1.DEF is never taken.
+// The names a folder is searched for, in order. DORINFO1.DEF only stands for the
+// node when none is given: given one, another node's caller is never taken.
 std::vector<std::string> FolderSearchNames(const LaunchOptions& launch) {
     const int node = NodeGiven(launch) ? launch.node : 1;
     std::vector<std::string> names{"DOOR32.SYS", "DOOR.SYS", "DORINFO" + NumberText(node) + ".DEF"};
-    if (!NodeGiven(launch) && node != 1) names.push_back("DORINFO1.DEF");
     for (const char* name : {"CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS", "SFDOORS.DAT", "PCBOARD.SYS"}) {
         names.push_back(name);
     }

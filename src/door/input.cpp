@@ -1,6 +1,8 @@
 #include "door/input.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "door/door.h"
@@ -13,19 +15,51 @@ namespace gw {
 namespace {
 
 constexpr char kEsc = 27;
+const std::string kEscKey(1, kEsc);
+
+// Bytes one read may take from a single endless sequence before the watchdog gets its turn.
+constexpr int kMostBytesPerRead = 2 * static_cast<int>(CallerKeyDecoder::kLongestSequence);
 
 const std::array<const std::string*, 7> kKeyCodes{&KeyUp,   &KeyDown, &KeyRight, &KeyLeft,
                                                    &KeyHome, &KeyEnd,  &KeyDelete};
 
-// The final letters of the ANSI cursor sequences a caller's terminal sends.
-const std::array<std::pair<char, const std::string*>, 6> kAnsiKeys{{
-    {'A', &KeyUp},
-    {'B', &KeyDown},
-    {'C', &KeyRight},
-    {'D', &KeyLeft},
-    {'H', &KeyHome},
-    {'K', &KeyEnd},
+// A sequence's parameters and final byte, and the key they make. Insert, Page Up
+// and Page Down are keys no place here uses: they are known, and mean nothing.
+struct SequenceKey {
+    const char* parameters;
+    char final;
+    const std::string* key;  // nullptr: known, but no key here
+};
+
+// The first six are the cursor letters that application mode sends after ESC O as well.
+const std::array<SequenceKey, 15> kControlSequenceKeys{{
+    {"", 'A', &KeyUp},
+    {"", 'B', &KeyDown},
+    {"", 'C', &KeyRight},
+    {"", 'D', &KeyLeft},
+    {"", 'H', &KeyHome},
+    {"", 'F', &KeyEnd},
+    {"", 'K', &KeyEnd},
+    {"1", '~', &KeyHome},
+    {"2", '~', nullptr},  // Insert
+    {"3", '~', &KeyDelete},
+    {"4", '~', &KeyEnd},
+    {"5", '~', nullptr},  // Page Up
+    {"6", '~', nullptr},  // Page Down
+    {"7", '~', &KeyHome},
+    {"8", '~', &KeyEnd},
 }};
+const std::span<const SequenceKey> kSingleShiftKeys = std::span(kControlSequenceKeys).first(6);
+
+std::string LookUp(std::span<const SequenceKey> table, const std::string& parameters, char final) {
+    for (const SequenceKey& entry : table) {
+        if (entry.final == final && parameters == entry.parameters) return entry.key ? *entry.key : std::string();
+    }
+    return {};
+}
+
+bool IsParameterByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }  // intermediates too
+bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 bool IsKeyCode(const std::string& key) {
     for (const std::string* code : kKeyCodes) {
@@ -34,10 +68,10 @@ bool IsKeyCode(const std::string& key) {
     return false;
 }
 
-std::string AnsiKeyCode(const std::string& letter) {
-    for (const auto& [final, code] : kAnsiKeys) {
-        if (letter.size() == 1 && letter[0] == final) return *code;
-    }
+// What the places that read keys see: the seven key codes and one-character
+// keys; any other extended key means nothing.
+std::string KnownKey(std::string key) {
+    if (key.size() == 1 || IsKeyCode(key)) return key;
     return {};
 }
 
@@ -59,6 +93,15 @@ int32_t IdleUnits(Door& door, IdleCount& count) {
     return UnitsSince(count.start, now);
 }
 
+// Ticks until the idle warning or the cut-off is due, or the time check has
+// something to do, whichever comes first.
+int32_t TicksToWake(Door& door, const IdleCount& count, int32_t limit) {
+    const int32_t idle = UnitsSince(count.start, CurrentUnits(door));
+    int64_t units = int64_t{limit} + 1 - idle;  // idle > limit: the cut-off
+    if (!count.warned) units = std::min(units, int64_t{limit} - 29 - idle);  // idle > limit - 30
+    return std::min(TicksToUnits(door, units), TicksToNextDeadline(door));
+}
+
 [[noreturn]] void EndOnInactivity(Door& door) {
     door.ending = CallEnding::Idle;
     PrintLine(door, door.settings.texts.idleHangUpText);
@@ -67,26 +110,136 @@ int32_t IdleUnits(Door& door, IdleCount& count) {
     ExitToBoard(door);
 }
 
-// The rest of an ESC the caller sent: only ESC "[" letter makes a key.
-std::string DecodeEscape(Door& door) {
-    door.platform.WaitTicks(1);
-    if (KeyWaiting(door) == 0) return {};
-    if (GetKey(door) != "[") return {};
-    return AnsiKeyCode(GetKey(door));
+bool CallerByteWaiting(Door& door) { return door.callerKeys.held >= 0 || door.platform.CharsWaiting() != 0; }
+
+uint8_t TakeCallerByte(Door& door) {
+    CallerKeys& keys = door.callerKeys;
+    if (keys.held < 0) return door.platform.ReadChar();
+    const auto byte = static_cast<uint8_t>(keys.held);
+    keys.held = -1;
+    return byte;
+}
+
+// The rest of a sequence on its way gets at most one tick to come.
+bool RestArrives(Door& door) {
+    if (CallerByteWaiting(door)) return true;
+    const int32_t start = door.platform.ReadTickCount();
+    do {
+        if (door.settings.numbers.releaseTimeSlices == 1) {
+            door.platform.ReleaseTimeSlice(1);
+        } else {
+            door.platform.WaitTicks(1);
+        }
+        if (door.platform.CharsWaiting() != 0) return true;
+    } while (door.platform.ReadTickCount() == start);
+    return false;
+}
+
+// Feeds the decoder until the key is decided: no wait while the bytes are there.
+std::string DecodeCallerKey(Door& door) {
+    CallerKeyDecoder& decoder = door.callerKeys.decoder;
+    for (int fed = 0; fed < kMostBytesPerRead; ++fed) {
+        if (decoder.Midway() && !RestArrives(door)) return decoder.GiveUp().key;
+        const SequenceStep step = decoder.Feed(TakeCallerByte(door));
+        if (step.replay >= 0) door.callerKeys.held = step.replay;
+        if (step.done) return step.key;
+    }
+    return {};  // one endless sequence: later reads drop the rest of it
+}
+
+// Waits until `poll` gives a key.
+std::string WaitForKey(Door& door, std::string (*poll)(Door&)) {
+    UpdateCallTime(door);
+    for (;;) {
+        WaitForInput(door);
+        std::string key = poll(door);
+        if (!key.empty()) return key;
+    }
 }
 
 }  // namespace
 
+// --- The caller's key sequences ---
+
+SequenceStep CallerKeyDecoder::Feed(uint8_t byte) {
+    switch (state_) {
+        case SequenceState::Ground:
+            if (byte != kEsc) return Finish(std::string(1, static_cast<char>(byte)));
+            state_ = SequenceState::Escape;
+            return {};
+        case SequenceState::Escape:
+            if (byte == '[') {
+                state_ = SequenceState::ControlSequence;
+                return {};
+            }
+            if (byte == 'O') {
+                state_ = SequenceState::SingleShift;
+                return {};
+            }
+            return Finish(kEscKey, byte);  // a lone ESC, then the byte as a key
+        case SequenceState::ControlSequence:
+        case SequenceState::SingleShift:
+            return InSequence(byte);
+        case SequenceState::Discard:
+            return Discarding(byte);
+    }
+    return Finish({});
+}
+
+SequenceStep CallerKeyDecoder::InSequence(uint8_t byte) {
+    // The Linux console's function keys are ESC [ [ and a letter.
+    const bool consoleFunctionKey = byte == '[' && state_ == SequenceState::ControlSequence && parameters_.empty();
+    if (IsParameterByte(byte) || consoleFunctionKey) {
+        if (parameters_.size() < kLongestSequence) {
+            parameters_ += static_cast<char>(byte);
+            return {};
+        }
+        state_ = SequenceState::Discard;
+        parameters_.clear();
+        return {};
+    }
+    // Any other byte breaks the sequence off and is a key of its own.
+    if (!IsFinalByte(byte)) return Finish({}, byte);
+    const char final = static_cast<char>(byte);
+    if (state_ == SequenceState::SingleShift) return Finish(LookUp(kSingleShiftKeys, parameters_, final));
+    return Finish(LookUp(kControlSequenceKeys, parameters_, final));
+}
+
+SequenceStep CallerKeyDecoder::Discarding(uint8_t byte) {
+    if (IsParameterByte(byte)) return {};
+    if (IsFinalByte(byte)) return Finish({});
+    return Finish({}, byte);
+}
+
+SequenceStep CallerKeyDecoder::GiveUp() {
+    const bool loneEsc = state_ == SequenceState::Escape;
+    return Finish(loneEsc ? kEscKey : std::string());
+}
+
+void CallerKeyDecoder::Reset() {
+    state_ = SequenceState::Ground;
+    parameters_.clear();
+}
+
+SequenceStep CallerKeyDecoder::Finish(std::string key, int replay) {
+    Reset();
+    return {true, std::move(key), replay};
+}
+
+// --- Reading keys ---
+
 int KeyWaiting(Door& door) {
     CheckCall(door);
-    return door.platform.LocalKeyWaiting() || door.platform.CharsWaiting() != 0 ? 1 : 0;
+    return door.platform.LocalKeyWaiting() || CallerByteWaiting(door) ? 1 : 0;
 }
 
 void WaitForInput(Door& door) {
     IdleCount count = FreshIdleCount(door);
     const int32_t limit = door.settings.numbers.inactivitySeconds;
     while (KeyWaiting(door) == 0) {
-        if (door.settings.numbers.releaseTimeSlices == 1) door.platform.ReleaseTimeSlice(1);
+        // The line went quiet in the middle of a sequence: it is over.
+        door.callerKeys.decoder.Reset();
+        if (door.settings.numbers.releaseTimeSlices == 1) ReleaseTimeSliceFor(door, TicksToWake(door, count, limit));
         CheckCall(door);
         const int32_t idle = IdleUnits(door, count);
         if (idle > limit - 30 && !count.warned) {
@@ -101,31 +254,37 @@ void WaitForInput(Door& door) {
 std::string PollKey(Door& door) {
     UpdateCallTime(door);
     if (door.platform.LocalKeyWaiting()) return door.platform.ReadLocalKey();
-    if (door.platform.CharsWaiting() != 0) {
-        return std::string(1, static_cast<char>(door.platform.ReadChar()));
+    if (CallerByteWaiting(door)) {
+        door.callerKeys.decoder.Reset();  // the raw byte is no part of a sequence being decoded
+        return std::string(1, static_cast<char>(TakeCallerByte(door)));
     }
     return {};
 }
 
-std::string GetKey(Door& door) {
+std::string GetKey(Door& door) { return WaitForKey(door, PollKey); }
+
+std::string PollCallerKey(Door& door) {
+    if (!CallerByteWaiting(door) && !door.callerKeys.decoder.Midway()) return {};
+    return KnownKey(DecodeCallerKey(door));
+}
+
+std::string PollKeyDecodedWithEsc(Door& door) {
     UpdateCallTime(door);
-    for (;;) {
-        WaitForInput(door);
-        std::string key = PollKey(door);
-        if (!key.empty()) return key;
-    }
+    // The local keyboard's keys come decoded already, a lone ESC included.
+    if (door.platform.LocalKeyWaiting()) return KnownKey(door.platform.ReadLocalKey());
+    return PollCallerKey(door);
 }
 
 std::string PollKeyDecoded(Door& door) {
-    const std::string key = PollKey(door);
-    if (key.size() == 1 && key[0] == kEsc) return DecodeEscape(door);
-    if (IsKeyCode(key)) return key;
-    if (key.size() != 1) return {};  // nothing, or another extended key
-    return key;
+    std::string key = PollKeyDecodedWithEsc(door);
+    return key == kEscKey ? std::string() : key;
 }
+
+std::string GetKeyDecoded(Door& door) { return WaitForKey(door, PollKeyDecodedWithEsc); }
 
 void FlushInput(Door& door) {
     if (door.portOpen) door.platform.FlushReceive();
+    door.callerKeys = {};
     // Straight from the keyboard: no time refresh while draining.
     while (door.platform.LocalKeyWaiting() && !door.platform.ReadLocalKey().empty()) {
     }

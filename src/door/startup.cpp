@@ -144,7 +144,7 @@ void OpenTheLink(Door& door, LineChoice choice, int16_t flowControl, int16_t irq
 void LogCallEnd(Door& door) {
     const int32_t seconds = UnitsSince(door.time.startMark, CurrentUnits(door));
     std::vector<LogField> fields{{"how", EndingName(door.ending)}, {"seconds", std::to_string(seconds)}};
-    if (door.cashAtStart >= 0) {
+    if (door.signedIn) {
         fields.push_back({"cash_start", std::to_string(door.cashAtStart)});
         fields.push_back({"cash_end", std::to_string(door.cashNow)});
     }

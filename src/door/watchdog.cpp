@@ -130,6 +130,20 @@ void RestoreLocalScreen(Door& door, const SavedScreen& saved) {
     door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
+// True when the minutes field on screen is not what the time check writes now
+// (not drawn yet, or blanked by a status message): the next pass mends it.
+bool MinutesFieldStale(Door& door, int64_t remaining) {
+    const std::string field = MinutesField(door, remaining);
+    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - kMinutesColumn + 1);
+    for (size_t i = 0; i < shown; ++i) {
+        if (door.video.CharacterAt(kStatusRow, kMinutesColumn + static_cast<int>(i)) !=
+            static_cast<uint8_t>(field[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t CurrentUnits(Door& door) { return door.platform.ReadTickCount() / kTicksPerUnit; }
@@ -137,6 +151,33 @@ int32_t CurrentUnits(Door& door) { return door.platform.ReadTickCount() / kTicks
 int32_t UnitsSince(int32_t start, int32_t now) {
     const int32_t units = now - start;
     return units < 0 ? units + kUnitsPerDay : units;
+}
+
+int32_t TicksToUnits(Door& door, int64_t units) {
+    if (units < 1) return 1;  // due now: the next pass sees to it
+    const int64_t now = door.platform.ReadTickCount();
+    const int64_t toUnit = (now / kTicksPerUnit + units) * kTicksPerUnit - now;
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min(toUnit, kTicksPerDay - now)));
+}
+
+int32_t TicksToNextDeadline(Door& door) {
+    const DoorNumbers& numbers = door.settings.numbers;
+    const int64_t remaining = RemainingSeconds(door);
+    int64_t units = remaining;  // the time runs out
+    if (numbers.timeWarningSeconds > 0 && !door.time.timeWarned) {
+        units = std::min(units, remaining - numbers.timeWarningSeconds + 1);
+    }
+    // The field shows whole minutes, so it changes when the seconds pass a multiple of 60.
+    if (numbers.statusBarOn != 0 && numbers.showMinutes == 1 && remaining > 0) {
+        units = std::min(units, remaining % kSecondsPerMinute + 1);
+    }
+    if (numbers.statusBarOn != 0 && MinutesFieldStale(door, remaining)) return 1;
+    return TicksToUnits(door, units);
+}
+
+void ReleaseTimeSliceFor(Door& door, int32_t ticks) {
+    if (door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost()) return;
+    door.platform.ReleaseTimeSlice(ticks);
 }
 
 void CheckCall(Door& door) {

@@ -32,12 +32,33 @@ struct GameState {
     std::array<int16_t, kHorseCount> lastColumns{};
 };
 
+// The first three places of a race, by horse number (0 while undecided).
+struct RaceResult {
+    int first = 0;
+    int second = 0;
+    int third = 0;
+
+    bool Placed(int horse) const { return horse == first || horse == second || horse == third; }
+};
+
+// A race from the moment it starts until its result is kept: the call may end anywhere in
+// between, and the rest is then run unseen from exactly here.
+struct RaceRun {
+    std::array<int16_t, kHorseCount> position{};
+    RaceResult result;
+    int nextHorse = 1;  // the horse to move next in the current step
+    bool underWay = false;
+
+    bool Over() const { return result.third != 0; }
+};
+
 struct Game {
     explicit Game(Door& d) : door(d) {}
     Door& door;
     BoardConfig config;
     PlayerLedger ledger;
     GameState state;
+    RaceRun race;
 };
 
 // The whole run, from the parsed command line to the return to the board.

@@ -82,11 +82,10 @@ bool ChooseRace(Game& game) {
         ShowNotice(game.door, "You must place your bet first!");
         return false;
     }
+    CommitRace(game);
     RepaintMenuArea(game.door);
     PrepareTrack(game.door, game.state);
     RunRace(game);
-    --game.ledger.current.racesLeft;
-    game.state.betPlaced = false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/watchdog.h"
 #include "term/output.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"
@@ -27,67 +28,72 @@ constexpr int kCashColumn = 64;
 // Wide enough for any 32-bit cash, so a shorter figure leaves no stale digit.
 constexpr int kCashWidth = 11;
 
-struct Race {
-    std::array<int16_t, kHorseCount> position{};
-    RaceResult result;
-};
-
 bool IsHorse(int horse) { return horse >= 1 && horse <= kHorseCount; }
 
-void DrawCallersHorse(Door& door, const GameState& state, const Race& race) {
+void DrawCallersHorse(Door& door, const GameState& state, const RaceRun& race) {
     if (!IsHorse(state.chosenHorse)) return;
     SetColour(door, 10, 1);
     PrintAt(door, LaneRow(state.chosenHorse), race.position[state.chosenHorse - 1], "@");
     SetColour(door, 3, 1);
 }
 
-void LineUp(Door& door, const GameState& state, Race& race) {
+void LineUp(Door& door, const GameState& state, const RaceRun& race) {
     SetColour(door, 3, 1);
-    for (int k = 1; k <= kHorseCount; ++k) {
-        PrintAt(door, LaneRow(k), kStartColumn, "@");
-        race.position[k - 1] = kStartColumn;
-    }
-    race.result = RaceResult{};
+    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kStartColumn, "@");
     DrawCallersHorse(door, state, race);
 }
 
-// Gives the horse the next free place; true when that was the third.
-bool PlaceHorse(Door& door, Race& race, int horse) {
-    RaceResult& r = race.result;
-    const char* mark = "3rd";
+// Gives the horse the next free place and names it.
+const char* PlaceHorse(RaceResult& r, int horse) {
     if (r.first == 0) {
         r.first = horse;
-        mark = "1st";
-    } else if (r.second == 0) {
+        return "1st";
+    }
+    if (r.second == 0) {
         r.second = horse;
-        mark = "2nd";
-    } else {
-        r.third = horse;
+        return "2nd";
     }
-    PrintAt(door, LaneRow(horse), race.position[horse - 1], mark);
-    return r.third != 0;
+    r.third = horse;
+    return "3rd";
 }
 
-// Moves one horse a step; true when it took the third place and the race is over.
-bool MoveHorse(Door& door, const GameState& state, Race& race, int horse) {
+// What one horse did in its turn, for drawing it.
+struct HorseMove {
+    int horse;
+    int16_t from;
+    bool moved;
+    const char* mark;  // its place, when it just took one
+};
+
+// The race moved on by one horse's turn, in horse order, without drawing anything: a
+// race run unseen takes the very same draws and ends the same.
+HorseMove AdvanceRace(Platform& platform, const GameState& state, RaceRun& race) {
+    const int horse = race.nextHorse;
+    race.nextHorse = horse % kHorseCount + 1;
     int16_t& column = race.position[horse - 1];
+    HorseMove move{horse, column, false, nullptr};
     if (column < kFinishColumn) {
-        PrintAt(door, LaneRow(horse), column, " ");
-        column = static_cast<int16_t>(column + StepLength(door.platform, state.odds[horse - 1]));
-        PrintAt(door, LaneRow(horse), column, "@");
+        column = static_cast<int16_t>(column + StepLength(platform, state.odds[horse - 1]));
+        move.moved = true;
     }
-    if (column >= kFinishColumn && !race.result.Placed(horse)) return PlaceHorse(door, race, horse);
-    return false;
+    if (column >= kFinishColumn && !race.result.Placed(horse)) move.mark = PlaceHorse(race.result, horse);
+    return move;
 }
 
-// One step of the race in horse order; true when the third place was decided.
-bool RaceStep(Door& door, const GameState& state, Race& race) {
-    if (state.stepDelayTicks > 0) door.platform.WaitTicks(state.stepDelayTicks);
-    for (int k = 1; k <= kHorseCount; ++k) {
-        if (MoveHorse(door, state, race, k)) return true;
+void DrawMove(Door& door, const RaceRun& race, const HorseMove& move) {
+    const int column = race.position[move.horse - 1];
+    if (move.moved) {
+        PrintAt(door, LaneRow(move.horse), move.from, " ");
+        PrintAt(door, LaneRow(move.horse), column, "@");
     }
-    if (!race.result.Placed(state.chosenHorse)) DrawCallersHorse(door, state, race);
-    return false;
+    if (move.mark != nullptr) PrintAt(door, LaneRow(move.horse), column, move.mark);
+}
+
+// The pause before a step. A line that dropped while the horses run ends the call here
+// rather than at the result; the race is then finished unseen.
+void PauseStep(Door& door, const GameState& state) {
+    if (state.stepDelayTicks > 0) door.platform.WaitTicks(state.stepDelayTicks);
+    if (door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost()) EndOnCarrierLoss(door);
 }
 
 bool BetWon(const GameState& state, const RaceResult& result) {
@@ -140,6 +146,52 @@ void ShowLoss(Door& door) {
     BlankMessageRows(door);
 }
 
+const char* BetName(BetKind kind) {
+    static constexpr std::array<const char*, 4> kNames{"none", "win", "place", "show"};
+    return kNames[static_cast<size_t>(std::clamp(static_cast<int>(kind), 0, 3))];
+}
+
+std::string PlaceName(const RaceResult& result, int horse) {
+    const int places[] = {result.first, result.second, result.third};
+    for (int place = 1; place <= 3; ++place) {
+        if (horse != 0 && places[place - 1] == horse) return std::to_string(place);
+    }
+    return "none";
+}
+
+void LogRace(Door& door, const GameState& state, const RaceResult& result, bool won) {
+    const int horse = state.chosenHorse;
+    LogEvent(door, "race",
+             {{"horse", std::to_string(horse)},
+              {"odds", std::to_string(IsHorse(horse) ? state.odds[horse - 1] : 0)},
+              {"stake", std::to_string(state.betAmount)},
+              {"bet", BetName(state.betKind)},
+              {"place", PlaceName(result, horse)},
+              {"result", won ? "won" : "lost"},
+              {"cash", std::to_string(state.workingCash)}});
+}
+
+// The bet paid or taken and the race counted, in memory only; true when it was won.
+bool SettleInMemory(Game& game, const RaceResult& result) {
+    GameState& state = game.state;
+    PlayerRecord& record = game.ledger.current;
+    const bool won = BetWon(state, result);
+    if (won) {
+        PayOut(state, state.betAmount, state.odds[state.chosenHorse - 1], state.betKind);
+        CountOne(record.wins);
+    } else {
+        state.workingCash = ClampCash(int64_t{state.workingCash} - state.betAmount);
+        CountOne(record.losses);
+    }
+    record.cash = state.workingCash;
+    --record.racesLeft;
+    state.betPlaced = false;
+    game.race.underWay = false;
+    game.door.cashNow = state.workingCash;
+    LogRace(game.door, state, result, won);
+    return won;
+}
+
 }  // namespace
 
 void RepaintMenuArea(Door& door) {
@@ -160,14 +212,39 @@ void PrepareTrack(Door& door, const GameState& state) {
     for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LabelRow(k), kStartColumn, state.runnerLabels[k - 1]);
 }
 
+void CommitRace(Game& game) {
+    game.race = RaceRun{};
+    game.race.position.fill(kStartColumn);
+    game.race.underWay = true;
+    game.door.beforeExit = [&game] { FinishRaceUnseen(game); };
+}
+
 void RunRace(Game& game) {
-    Race race;
-    LineUp(game.door, game.state, race);
-    while (!RaceStep(game.door, game.state, race)) {
+    if (!game.race.underWay) CommitRace(game);
+    Door& door = game.door;
+    const GameState& state = game.state;
+    RaceRun& race = game.race;
+    LineUp(door, state, race);
+    while (!race.Over()) {
+        if (race.nextHorse == 1) PauseStep(door, state);
+        const HorseMove move = AdvanceRace(door.platform, state, race);
+        DrawMove(door, race, move);
+        const bool stepDone = race.nextHorse == 1 && !race.Over();
+        if (stepDone && !race.result.Placed(state.chosenHorse)) DrawCallersHorse(door, state, race);
     }
-    if (!race.result.Placed(game.state.chosenHorse)) DrawCallersHorse(game.door, game.state, race);
+    if (!race.result.Placed(state.chosenHorse)) DrawCallersHorse(door, state, race);
     game.state.lastColumns = race.position;
     SettleBet(game, race.result);
+}
+
+void FinishRaceUnseen(Game& game) {
+    RaceRun& race = game.race;
+    if (race.underWay) {
+        while (!race.Over()) AdvanceRace(game.door.platform, game.state, race);
+        game.state.lastColumns = race.position;
+        SettleInMemory(game, race.result);
+    }
+    SavePlayer(game.door, game.ledger);
 }
 
 int16_t StepLength(Platform& platform, int odds) {
@@ -189,23 +266,14 @@ void PayOut(GameState& state, int amount, int odds, BetKind kind) {
 
 void SettleBet(Game& game, const RaceResult& result) {
     Door& door = game.door;
-    GameState& state = game.state;
-    PlayerRecord& record = game.ledger.current;
     SetColour(door, 10, 0);
-    bool won = BetWon(state, result);
-    if (won) {
-        PayOut(state, state.betAmount, state.odds[state.chosenHorse - 1], state.betKind);
-        CountOne(record.wins);
-    } else {
-        state.workingCash = ClampCash(int64_t{state.workingCash} - state.betAmount);
-        CountOne(record.losses);
-    }
-    record.cash = state.workingCash;
-    SetColour(door, 10, 0);
-    ShowHeaderCash(door, state.workingCash);
+    const bool won = SettleInMemory(game, result);
+    SavePlayer(door, game.ledger);
+    door.beforeExit = nullptr;  // kept: the call may end at the result's prompt without loss
+    ShowHeaderCash(door, game.state.workingCash);
     BlankMessageRows(door);
     if (won) {
-        ShowWin(door, state);
+        ShowWin(door, game.state);
     } else {
         ShowLoss(door);
     }

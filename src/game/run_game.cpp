@@ -19,20 +19,9 @@ namespace {
 
 constexpr int kNameFieldLength = 25;  // what the player file keeps of a name
 
-// A --name or --ask-name caller has no drop file: the options give the facts.
-CallerInfo CallerFromOptions(const LaunchOptions& launch) {
-    CallerInfo caller;
-    caller.userName = ProperCase(launch.callerName);
-    caller.baudText = "Direct";
-    caller.portText = "1";  // on a line, never local mode
-    caller.graphicsText = std::to_string(launch.graphics);
-    caller.minutesText = std::to_string(launch.minutes);
-    return caller;
-}
-
 const char* KindName(DropFileKind kind) {
-    static constexpr std::array<const char*, 8> kNames{"none",     "dorinfo", "door.sys",  "info.bbs",
-                                                       "callinfo", "sfdoors", "chain.txt", "pcboard"};
+    static constexpr std::array<const char*, 9> kNames{"none",      "dorinfo", "door.sys", "info.bbs", "callinfo",
+                                                       "sfdoors",   "chain.txt", "pcboard", "door32.sys"};
     const auto index = static_cast<size_t>(static_cast<int>(kind));
     return index < kNames.size() ? kNames[index] : "other";
 }
@@ -65,7 +54,7 @@ void AskCallerName(Door& door) {
         SetColour(door, 11, 0);
         name = ProperCase(WithoutOuterBlanks(FieldInput(door, "\r\n\r\n  Your name: ", 14, 4, kNameFieldLength)));
     }
-    door.settings.texts.callerName = name;
+    SetCallerName(door.settings.texts, name);
     door.platform.SetLogContext(LogContext(door.node, name));
 }
 
@@ -86,18 +75,15 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     platform.OpenLog(launch.logPath);
     SetEarlyLogContext(platform, launch);
     DropFileKind kind = DropFileKind::NoneGiven;
-    CallerInfo caller = launch.callerMode ? CallerFromOptions(launch) : ReadDropFile(platform, launch.dropFile, &kind);
+    CallerInfo caller = ReadDropFile(platform, launch, &kind);
     DoorSettings settings = BuildDoorSettings(caller, platform);
     Door door(platform);
     door.launch = launch;
-    door.node = launch.nodeGiven ? launch.node : 1;
+    door.node = launch.nodeGiven ? launch.node : (caller.node > 0 ? caller.node : 1);
     platform.SetLogContext(LogContext(door.node, caller.userName));
     Game game(door);
     game.config = ReadBoardConfig(platform);
-    // A caller of its own is on standard input and output, whatever board.cfg says of a board's line.
-    const int16_t linkMode = launch.callerMode ? kLinkFossil : game.config.linkMode;
-    platform.SetLineOptions(launch.line);
-    StartDoor(door, settings, linkMode, game.config.flowControl, game.config.irqLine);
+    StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
     LogStart(door, caller, kind);
     if (launch.askName) AskCallerName(door);
     ClearScreen(door);

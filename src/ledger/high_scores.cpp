@@ -1,6 +1,7 @@
 #include "ledger/high_scores.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "door/door.h"
@@ -18,24 +19,44 @@ constexpr int kFirstListRow = 8;
 constexpr int kRowsPerPage = 10;
 constexpr int kExitPromptRow = 23;
 
-struct CashRank {
-    int32_t cash;
-    uint32_t index;
-};
-
-void OrderByCash(ScoreTable& table) {
-    const size_t count = table.records.size() / kPlayerRecordBytes;
-    std::vector<CashRank> ranks(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::string_view record(table.records.data() + i * kPlayerRecordBytes, kPlayerRecordBytes);
-        ranks[i] = {StoredCash(record), static_cast<uint32_t>(i)};
+// The best records seen so far on a pass, in the board's order; `slots` bounds them.
+class PageSelection {
+public:
+    PageSelection(const ScoreRank* after, size_t slots) : after_(after), slots_(slots) {
+        kept_.reserve(slots);
+        if (after != nullptr) ceiling_ = after->cash;
     }
-    // Stable: players with equal cash keep their order in the file.
-    std::stable_sort(ranks.begin(), ranks.end(),
-                     [](const CashRank& a, const CashRank& b) { return a.cash > b.cash; });
-    table.order.resize(count);
-    for (size_t i = 0; i < count; ++i) table.order[i] = ranks[i].index;
-}
+
+    // The quick test every record meets: most are turned away on their cash alone.
+    bool MayTake(int32_t cash) const { return cash > floor_ && cash <= ceiling_; }
+
+    void Offer(int64_t index, std::string_view record) {
+        const ScoreRank rank{StoredCash(record), index};
+        if (after_ != nullptr && !after_->Before(rank)) return;  // shown on an earlier page
+        if (kept_.size() == slots_) kept_.pop_back();
+        auto at = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return rank.Before(k.rank); });
+        kept_.insert(at, Kept{rank, std::string(record)});
+        // The pass runs in file order, so equal cash never displaces a record kept before it.
+        if (kept_.size() == slots_) floor_ = kept_.back().rank.cash;
+    }
+
+    std::vector<ScoreEntry> Entries() const {
+        std::vector<ScoreEntry> entries;
+        for (const Kept& k : kept_) entries.push_back({k.rank, DecodePlayerRecord(k.bytes)});
+        return entries;
+    }
+
+private:
+    struct Kept {
+        ScoreRank rank;
+        std::string bytes;
+    };
+    const ScoreRank* after_;
+    size_t slots_;
+    std::vector<Kept> kept_;
+    int64_t floor_ = std::numeric_limits<int64_t>::min();  // the last kept record's cash, once the page is full
+    int64_t ceiling_ = std::numeric_limits<int64_t>::max();  // the last shown record's cash
+};
 
 // Asks before loading anything; true when the caller wants the board.
 bool AskToView(Door& door) {
@@ -83,46 +104,43 @@ bool AskForMore(Door& door) {
     return true;
 }
 
-void ShowPages(Door& door, const ScoreTable& table) {
-    int row = kFirstListRow;
-    for (size_t rank = 0; rank < table.Count(); ++rank) {
-        ShowScoreRow(door, row++, table.Entry(rank));
-        if (row < kFirstListRow + kRowsPerPage) continue;
-        if (!AskForMore(door)) return;
-        row = kFirstListRow;
+// A page's pass is made when the page is shown, so nothing is held while the caller reads.
+void ShowPages(Door& door, PlayerLedger& ledger) {
+    std::vector<ScoreEntry> page = ReadScorePage(door.platform, ledger, nullptr);
+    while (!page.empty()) {
+        int row = kFirstListRow;
+        for (const ScoreEntry& entry : page) ShowScoreRow(door, row++, entry.record);
+        if (page.size() < kScoresPerPage || !AskForMore(door)) return;
+        const ScoreRank last = page.back().rank;
+        page = ReadScorePage(door.platform, ledger, &last);
     }
 }
 
 }  // namespace
 
-PlayerRecord ScoreTable::Entry(size_t rank) const {
-    return DecodePlayerRecord(
-        std::string_view(records).substr(size_t{order.at(rank)} * kPlayerRecordBytes, kPlayerRecordBytes));
-}
-
-ScoreTable LoadScoreTable(Platform& platform, PlayerLedger& ledger) {
+std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, const ScoreRank* after,
+                                      size_t count) {
     OpenPlayerFile(platform, ledger);
-    ScoreTable table;
     std::string reason;
-    int64_t size = 0;
     if (!ledger.file.LockShared(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
-    if (!ledger.file.Size(size, reason)) PlayerFileFault(platform, ledger, "find the file's size", reason);
-    const int64_t whole = size / kPlayerRecordBytes * kPlayerRecordBytes;  // a torn tail is no player
-    if (!ledger.file.ReadAt(0, whole, table.records, reason)) {
-        PlayerFileFault(platform, ledger, "read the players", reason);
-    }
+    PageSelection selection(after, count);
+    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
+        for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
+            const std::string_view record = records.substr(at, kPlayerRecordBytes);
+            if (!selection.MayTake(StoredCash(record))) continue;
+            selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), record);
+        }
+        return true;
+    });
     ledger.file.Unlock();
-    table.records.resize(table.records.size() / kPlayerRecordBytes * kPlayerRecordBytes);
-    OrderByCash(table);
-    return table;
+    return selection.Entries();
 }
 
 void ShowHighScores(Door& door, PlayerLedger& ledger, const BoardConfig& config) {
     if (AskToView(door)) {
         ClearScreen(door);
-        const ScoreTable table = LoadScoreTable(door.platform, ledger);
         ShowHeading(door);
-        ShowPages(door, table);
+        ShowPages(door, ledger);
     }
     ShowExitPrompt(door, kExitPromptRow, config.bbsName);
 }

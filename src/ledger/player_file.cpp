@@ -1,7 +1,9 @@
 #include "ledger/player_file.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "door/call_log.h"
 #include "door/door.h"
 #include "door/startup.h"
 #include "ledger/board_config.h"
@@ -18,12 +20,12 @@ constexpr size_t kDateAt = 25;
 constexpr size_t kRacesLeftAt = 37;
 constexpr size_t kWinsAt = 39;
 constexpr size_t kLossesAt = 41;
-constexpr size_t kCashAt = 43;
+constexpr size_t kCashAt = kStoredCashAt;
 constexpr size_t kRecordNumberAt = 47;
 
 constexpr int32_t kNewPlayerCash = 100;
-// Records read at a time while looking a caller up.
-constexpr int64_t kLookupChunkRecords = 4096;
+// Records read at a time on a pass over the file.
+constexpr int64_t kScanChunkRecords = 4096;
 
 void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -37,11 +39,17 @@ uint32_t GetLittleEndian(std::string_view bytes, size_t at, int width) {
 
 int64_t RecordOffset(int32_t recordNumber) { return int64_t{recordNumber - 1} * kPlayerRecordBytes; }
 
+// A failed write may have left part of a new record at the end: the file is cut back to its
+// last whole record before the program stops, so the other records stay as they were.
 void WriteRecord(Platform& platform, PlayerLedger& ledger, const PlayerRecord& record) {
     std::string reason;
-    if (!ledger.file.WriteAt(RecordOffset(record.recordNumber), EncodePlayerRecord(record), reason)) {
-        PlayerFileFault(platform, ledger, "write record " + std::to_string(record.recordNumber), reason);
+    if (ledger.file.WriteAt(RecordOffset(record.recordNumber), EncodePlayerRecord(record), reason)) return;
+    int64_t size = 0;
+    std::string ignored;
+    if (ledger.file.Size(size, ignored) && size % kPlayerRecordBytes != 0) {
+        ledger.file.Truncate(size / kPlayerRecordBytes * kPlayerRecordBytes, ignored);
     }
+    PlayerFileFault(platform, ledger, "write record " + std::to_string(record.recordNumber), reason);
 }
 
 void LockForWriting(Platform& platform, PlayerLedger& ledger) {
@@ -58,24 +66,30 @@ int64_t WholeRecords(Platform& platform, PlayerLedger& ledger) {
 }
 
 // The position (from 1) of the first record whose trimmed name is `key`; 0 when none.
-int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t count,
-                   PlayerRecord& found) {
-    std::string chunk;
-    std::string reason;
-    for (int64_t first = 0; first < count; first += kLookupChunkRecords) {
-        const int64_t records = std::min(kLookupChunkRecords, count - first);
-        if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
-            PlayerFileFault(platform, ledger, "read the players", reason);
-        }
-        const int64_t read = static_cast<int64_t>(chunk.size()) / kPlayerRecordBytes;  // shrunk meanwhile
-        for (int64_t i = 0; i < read; ++i) {
-            std::string_view record(chunk.data() + i * kPlayerRecordBytes, kPlayerRecordBytes);
+int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, PlayerRecord& found) {
+    int64_t position = 0;
+    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
+        for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
+            const std::string_view record = records.substr(at, kPlayerRecordBytes);
             if (TrimBlanks(record.substr(0, kPlayerNameBytes)) != key) continue;
             found = DecodePlayerRecord(record);
-            return first + i + 1;
+            position = first + static_cast<int64_t>(at / kPlayerRecordBytes) + 1;
+            return false;
         }
+        return true;
+    });
+    return position;
+}
+
+// Takes the call's hold of its record, so the same player cannot sign in on another line.
+PlayerLookup HoldForTheCall(Platform& platform, PlayerLedger& ledger, PlayerLookup found) {
+    std::string reason;
+    switch (ledger.file.HoldRecord(ledger.current.recordNumber, reason)) {
+        case HoldResult::Held: return found;
+        case HoldResult::HeldElsewhere: return PlayerLookup::OnAnotherLine;
+        case HoldResult::Failed: break;
     }
-    return 0;
+    PlayerFileFault(platform, ledger, "hold the player's record", reason);
 }
 
 PlayerRecord NewPlayerRecord(const std::string& callerName, int16_t racesPerDay, const std::string& today,
@@ -101,14 +115,24 @@ void ShowRule(Door& door, int row, char rule) {
     PrintAt(door, row, 1, std::string(80, rule));
 }
 
-[[noreturn]] void RefuseForToday(Door& door, const BoardConfig& config) {
-    door.ending = CallEnding::SameDay;
+// The refusals at sign-in: the greeting, why, and back to the board with nothing written.
+[[noreturn]] void RefuseSignIn(Door& door, const BoardConfig& config, CallEnding ending, const std::string& why) {
+    door.ending = ending;
     ShowBannerTitle(door, " Welcome Back! ");
     SetColour(door, 9, 0);
-    PrintCentred(door, 18, "You have used your " + NumberText(config.racesPerDay) +
-                               " races for today. Please play again tommorow!");
+    PrintCentred(door, 18, why);
     ShowExitPrompt(door, 21, config.bbsName);
     ExitToBoard(door);
+}
+
+void LogSignIn(Door& door, bool isNew, const PlayerRecord& record) {
+    door.signedIn = true;
+    door.cashAtStart = record.cash;
+    door.cashNow = record.cash;
+    LogEvent(door, "sign-in",
+             {{"player", isNew ? "new" : "returning"},
+              {"cash", std::to_string(record.cash)},
+              {"races_left", std::to_string(record.racesLeft)}});
 }
 
 }  // namespace
@@ -163,9 +187,6 @@ PlayerRecord DecodePlayerRecord(std::string_view bytes) {
     return record;
 }
 
-int32_t StoredCash(std::string_view record) {
-    return record.size() < kCashAt + 4 ? 0 : static_cast<int32_t>(GetLittleEndian(record, kCashAt, 4));
-}
 
 void PlayerFileFault(Platform& platform, const PlayerLedger& ledger, const std::string& action,
                      const std::string& reason) {
@@ -178,35 +199,61 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
     if (!ledger.file.Open(ledger.path, reason)) PlayerFileFault(platform, ledger, "open the file", reason);
 }
 
-bool FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
-                     int16_t racesPerDay, const std::string& today) {
+void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
+                    const std::function<bool(int64_t first, std::string_view records)>& visit) {
+    const int64_t count = WholeRecords(platform, ledger);
+    std::string chunk;
+    std::string reason;
+    for (int64_t first = 0; first < count; first += kScanChunkRecords) {
+        const int64_t records = std::min(kScanChunkRecords, count - first);
+        if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
+            PlayerFileFault(platform, ledger, "read the players", reason);
+        }
+        const size_t whole = chunk.size() / kPlayerRecordBytes * kPlayerRecordBytes;  // shrunk meanwhile
+        if (whole == 0 || !visit(first, std::string_view(chunk).substr(0, whole))) return;
+    }
+}
+
+PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                             int16_t racesPerDay, const std::string& today) {
     OpenPlayerFile(platform, ledger);
     LockForWriting(platform, ledger);
-    const int64_t count = WholeRecords(platform, ledger);
     PlayerRecord found;
-    if (int64_t position = FindRecord(platform, ledger, PlayerMatchKey(callerName), count, found)) {
+    if (int64_t position = FindRecord(platform, ledger, PlayerMatchKey(callerName), found)) {
         // Saves go where the record was found, whatever number a damaged file holds.
         found.recordNumber = static_cast<int32_t>(position);
         ledger.current = found;
+        const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::Returning);
         ledger.file.Unlock();
-        return false;
+        return lookup;
     }
+    const int64_t count = WholeRecords(platform, ledger);
     if (count >= std::numeric_limits<int32_t>::max()) {
         PlayerFileFault(platform, ledger, "add a player", "the file holds the most players it can");
     }
     // A torn last record is overwritten: the new one takes the next whole position.
     ledger.current = NewPlayerRecord(callerName, racesPerDay, today, static_cast<int32_t>(count + 1));
     WriteRecord(platform, ledger, ledger.current);
+    const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::New);
     ledger.file.Unlock();
-    return true;
+    return lookup;
 }
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config) {
     const std::string today = door.platform.SystemDate();
-    const bool isNew =
+    const PlayerLookup lookup =
         FindOrAddPlayer(door.platform, ledger, door.settings.texts.callerName, config.racesPerDay, today);
-    if (!isNew && !ApplyDailyReset(ledger.current, today, config.racesPerDay) && ledger.current.racesLeft <= 0) {
-        RefuseForToday(door, config);
+    if (lookup == PlayerLookup::OnAnotherLine) {
+        RefuseSignIn(door, config, CallEnding::OnAnotherLine,
+                     "You are already playing on another line. Please play again later!");
+    }
+    const bool isNew = lookup == PlayerLookup::New;
+    const bool sameDay = !isNew && !ApplyDailyReset(ledger.current, today, config.racesPerDay);
+    LogSignIn(door, isNew, ledger.current);
+    if (sameDay && ledger.current.racesLeft <= 0) {
+        RefuseSignIn(door, config, CallEnding::SameDay,
+                     "You have used your " + NumberText(config.racesPerDay) +
+                         " races for today. Please play again tommorow!");
     }
     ShowBannerTitle(door, isNew ? " New Player! " : " Welcome Back! ");
     ShowStatsBox(door, ledger.current);

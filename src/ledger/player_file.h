@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,13 @@ struct PlayerRecord {
 
 std::string EncodePlayerRecord(const PlayerRecord& record);
 PlayerRecord DecodePlayerRecord(std::string_view bytes);  // exactly 51 bytes
-// The cash of a stored record, without decoding the rest.
-int32_t StoredCash(std::string_view record);
+constexpr size_t kStoredCashAt = 43;
+// The cash of a stored record, without decoding the rest (the board's pass reads only this).
+inline int32_t StoredCash(std::string_view record) {
+    if (record.size() < kStoredCashAt + 4) return 0;
+    const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(record[kStoredCashAt + i])}; };
+    return static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+}
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
@@ -53,9 +59,18 @@ constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 [[noreturn]] void PlayerFileFault(Platform& platform, const PlayerLedger& ledger,
                                   const std::string& action, const std::string& reason);
-// Loads the caller's record into `current`, or appends a new one and loads that,
-// all under the file's exclusive lock. True when the record is new.
-bool FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+// Hands the whole records of the open file to `visit`, a chunk at a time from the first,
+// with the index (from 0) of the chunk's first record, until `visit` returns false. One pass;
+// memory does not grow with the file. The caller holds the lock it needs.
+void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
+                    const std::function<bool(int64_t first, std::string_view records)>& visit);
+
+enum class PlayerLookup { Returning, New, OnAnotherLine };
+
+// Loads the caller's record into `current`, or appends a new one and loads that, and
+// holds it for the rest of the call, all under the file's exclusive lock. OnAnotherLine
+// when another call holds the record: nothing is to be written then.
+PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
                      int16_t racesPerDay, const std::string& today);
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);

@@ -2,6 +2,7 @@
 // Files on the real file system, shared by the program and its tests (file
 // contents are never scripted: tests use real files in a scratch folder).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,9 +22,20 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& rea
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string& bytes, bool& cut,
                   std::string& reason);
 
+// Record holds are placed from this byte on: far past any data, and past the end of
+// the whole-file locks, so the two kinds never meet.
+constexpr int64_t kRecordHoldOffset = int64_t{1} << 62;
+
+// How long a lock is waited for before the operation gives up.
+constexpr std::chrono::milliseconds kLockPatience{5000};
+
+enum class HoldResult { Held, HeldElsewhere, Failed };
+
 // A file of fixed-length records shared by several copies of the program,
-// guarded by advisory record locks (fcntl) of the whole file. Every failing
-// operation returns false and leaves the system's reason in `reason`.
+// guarded by advisory locks (fcntl) of the whole file. Locks belong to this open
+// file, not to the process, so no other open and close of the file drops them.
+// No lock is ever waited for without bound. Every failing operation returns false
+// and leaves the system's reason in `reason`.
 class RecordFile {
 public:
     RecordFile() = default;
@@ -34,19 +46,27 @@ public:
     bool Open(const std::string& path, std::string& reason);  // created empty when missing
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
-    bool LockExclusive(std::string& reason);  // waits for other holders
+    // Wait at most the patience for other holders, then fail.
+    bool LockExclusive(std::string& reason);
     bool LockShared(std::string& reason);
-    void Unlock();
+    void Unlock();  // the whole-file lock only; a record hold stays
+    // Holds record `number` for as long as this file is open (the kernel lets go
+    // however the program ends). One try: another open file's hold is not waited for.
+    HoldResult HoldRecord(int64_t number, std::string& reason);
+    void SetLockPatience(std::chrono::milliseconds patience) { patience_ = patience; }
     bool Size(int64_t& size, std::string& reason);
     // Reads up to `count` bytes at `offset`; fewer at the end of the file.
     bool ReadAt(int64_t offset, int64_t count, std::string& bytes, std::string& reason);
-    // Writes all of `bytes` at `offset`, or reports why not.
+    // Writes all of `bytes` at `offset`, or reports why not (a write cut short by a
+    // file-size limit or a full disk is a failure).
     bool WriteAt(int64_t offset, const std::string& bytes, std::string& reason);
+    bool Truncate(int64_t size, std::string& reason);
     void Close();
 
 private:
     int fd_ = -1;
     std::string path_;
+    std::chrono::milliseconds patience_ = kLockPatience;
 };
 
 }  // namespace gw

@@ -18,51 +18,44 @@ constexpr size_t kStoredParameters = 10;
 
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
-// A ^V ^Y group inside a pattern that is complete: length, its bytes and a count all there.
-bool InnerRepeatAt(const std::string& pattern, size_t i) {
-    if (i + 2 >= pattern.size()) return false;
-    if (static_cast<uint8_t>(pattern[i]) != kAvatarLead || static_cast<uint8_t>(pattern[i + 1]) != kRepeatCharacter)
-        return false;
-    return i + 3 + static_cast<uint8_t>(pattern[i + 2]) < pattern.size();
-}
+// True for the bytes an idle parser shows as glyphs; the others it acts on.
+constexpr std::array<bool, 256> kPlainGlyphs = [] {
+    std::array<bool, 256> glyphs{};
+    glyphs.fill(true);
+    for (uint8_t control : {kAvatarLead, kRepeatCharacter, uint8_t{12}, kEscape, uint8_t{13}, uint8_t{10},
+                            uint8_t{8}, uint8_t{9}})
+        glyphs[control] = false;
+    return glyphs;
+}();
 
-// Replaces each inner repeat group by its bytes repeated; stops growing at `limit` bytes.
-std::string ExpandInnerRepeats(const std::string& pattern, long limit) {
-    const size_t cap = static_cast<size_t>(std::max(limit, 0L));
-    std::string out;
-    size_t i = 0;
-    while (i < pattern.size() && out.size() < cap) {
-        if (!InnerRepeatAt(pattern, i)) {
-            out.push_back(pattern[i++]);
-            continue;
-        }
-        const size_t length = static_cast<uint8_t>(pattern[i + 2]);
-        const int count = static_cast<uint8_t>(pattern[i + 3 + length]);
-        for (int j = 0; j < count && out.size() < cap; ++j) out.append(pattern, i + 3, length);
-        i += 4 + length;
-    }
-    return out;
+// A ^V ^Y group inside a pattern that is complete: length, its bytes and a count all there.
+bool InnerRepeatAt(const uint8_t* pattern, size_t length, size_t i) {
+    if (i + 2 >= length) return false;
+    if (pattern[i] != kAvatarLead || pattern[i + 1] != kRepeatCharacter) return false;
+    return i + 3 + pattern[i + 2] < length;
 }
 
 }  // namespace
 
-const std::array<LocalScreen::AvatarEntry, 15> LocalScreen::kAvatarCommands{{
-    {1, AvatarCommand::SetAttribute, 1},
-    {2, AvatarCommand::BlinkOn, 0},
-    {3, AvatarCommand::Up, 0},
-    {4, AvatarCommand::Down, 0},
-    {5, AvatarCommand::Left, 0},
-    {6, AvatarCommand::Right, 0},
-    {7, AvatarCommand::ClearToEndOfLine, 0},
-    {8, AvatarCommand::GoTo, 2},
-    {9, AvatarCommand::InsertModeOn, 0},
-    {10, AvatarCommand::ScrollAreaUp, 5},
-    {11, AvatarCommand::ScrollAreaDown, 5},
-    {12, AvatarCommand::ClearArea, 3},
-    {13, AvatarCommand::FillArea, 4},
-    {14, AvatarCommand::DeleteCharacter, 0},
-    {25, AvatarCommand::PatternLength, 1},
-}};
+const std::array<LocalScreen::AvatarEntry, 26> LocalScreen::kAvatarCommands = [] {
+    std::array<AvatarEntry, 26> table{};
+    table[1] = {true, AvatarCommand::SetAttribute, 1, false};
+    table[2] = {true, AvatarCommand::BlinkOn, 0, false};
+    table[3] = {true, AvatarCommand::Up, 0, false};
+    table[4] = {true, AvatarCommand::Down, 0, false};
+    table[5] = {true, AvatarCommand::Left, 0, false};
+    table[6] = {true, AvatarCommand::Right, 0, false};
+    table[7] = {true, AvatarCommand::ClearToEndOfLine, 0, false};
+    table[8] = {true, AvatarCommand::GoTo, 2, false};
+    table[9] = {true, AvatarCommand::InsertModeOn, 0, true};
+    table[10] = {true, AvatarCommand::ScrollAreaUp, 5, false};
+    table[11] = {true, AvatarCommand::ScrollAreaDown, 5, false};
+    table[12] = {true, AvatarCommand::ClearArea, 3, false};
+    table[13] = {true, AvatarCommand::FillArea, 4, false};
+    table[14] = {true, AvatarCommand::DeleteCharacter, 0, false};
+    table[25] = {true, AvatarCommand::PatternLength, 1, true};
+    return table;
+}();
 
 void LocalScreen::ResetLocalScreen(bool monochrome, bool avatarEnabled) {
     monochrome_ = monochrome;
@@ -70,8 +63,8 @@ void LocalScreen::ResetLocalScreen(bool monochrome, bool avatarEnabled) {
     attribute_ = 7;
     state_ = ParserState::Idle;
     musicText_.clear();
-    arguments_.clear();
-    pattern_.clear();
+    argumentCount_ = 0;
+    patternLength_ = 0;
     insertMode_ = false;
     SetWindow(1, 1, kScreenColumns, 23);
 }
@@ -93,8 +86,8 @@ void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
     column_ = savedColumn_ = left_;
 }
 
-void LocalScreen::InterpretText(const std::string& text) {
-    for (char c : text) InterpretByte(static_cast<uint8_t>(c));
+void LocalScreen::InterpretText(std::string_view text) {
+    Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
@@ -109,6 +102,94 @@ void LocalScreen::InterpretByte(uint8_t b) {
         case ParserState::AvatarCommand: AvatarCommandByte(b); break;
         case ParserState::AvatarArguments: AvatarArgumentByte(b); break;
     }
+}
+
+// ---- Feeding ----
+
+void LocalScreen::Feed(const uint8_t* bytes, size_t count) {
+    if (patternDepth_ > 0) return FeedPattern(bytes, count);
+    size_t i = 0;
+    while (i < count) i += Step(bytes + i, count - i);
+}
+
+// A byte's cost is taken before it runs, as it may play a pattern of its own
+// from what is left; a run plays none, so its cost is the same taken after.
+void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    while (i < count && patternWorkLeft_ > 0) {
+        const size_t allowed = std::min(count - i, static_cast<size_t>(patternWorkLeft_));
+        --patternWorkLeft_;
+        const size_t taken = Step(bytes + i, allowed);
+        patternWorkLeft_ -= static_cast<long>(taken - 1);
+        i += taken;
+    }
+}
+
+// A run of glyphs, a whole sequence or the rest of one, or else one byte; how many were taken.
+size_t LocalScreen::Step(const uint8_t* bytes, size_t count) {
+    switch (state_) {
+        case ParserState::Idle: return IdleStep(bytes, count);
+        case ParserState::Sequence: return SequenceStep(bytes, count);
+        default: break;
+    }
+    InterpretByte(bytes[0]);
+    return 1;
+}
+
+size_t LocalScreen::IdleStep(const uint8_t* bytes, size_t count) {
+    const size_t run = GlyphRunAt(bytes, count);
+    if (run > 0) {
+        ShowGlyphRun(bytes, run);
+        return run;
+    }
+    PlainByte(bytes[0]);
+    if (state_ != ParserState::AfterEscape || count < 2) return 1;
+    AfterEscapeByte(bytes[1]);
+    return 2 + (state_ == ParserState::Sequence ? SequenceStep(bytes + 2, count - 2) : 0);
+}
+
+// Digits and separators up to the byte that ends them, that byte included.
+size_t LocalScreen::SequenceStep(const uint8_t* bytes, size_t count) {
+    size_t run = 0;
+    for (; run < count; ++run) {
+        const uint8_t b = bytes[run];
+        if (b == ';') StoreParameter();
+        else if (!IsDigit(b) || !AddDigit(b)) break;
+    }
+    if (run < count) SequenceByte(bytes[run++]);
+    return run;
+}
+
+// Insert mode pushes the row for every glyph, so it takes the byte-by-byte road.
+size_t LocalScreen::GlyphRunAt(const uint8_t* bytes, size_t count) const {
+    if (insertMode_) return 0;
+    size_t run = 0;
+    while (run < count && kPlainGlyphs[bytes[run]]) ++run;
+    return run;
+}
+
+// A row segment at a time: as many as fit before the right edge, then the wrap there.
+void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
+    while (count > 0) {
+        const int segment = SegmentAtCursor(count);
+        surface_.WriteRun(row_, column_, glyphs, segment, attribute_);
+        glyphs += segment;
+        count -= static_cast<size_t>(segment);
+        AdvanceBy(segment);
+    }
+}
+
+void LocalScreen::ShowRepeated(uint8_t character, size_t count) {
+    while (count > 0) {
+        const int segment = SegmentAtCursor(count);
+        surface_.FillRun(row_, column_, character, segment, attribute_);
+        count -= static_cast<size_t>(segment);
+        AdvanceBy(segment);
+    }
+}
+
+int LocalScreen::SegmentAtCursor(size_t count) const {
+    return static_cast<int>(std::min(count, static_cast<size_t>(right_ - column_ + 1)));
 }
 
 // ---- Parser states ----
@@ -186,21 +267,18 @@ void LocalScreen::MusicByte(uint8_t b) {
 
 // The byte after ^V names the command; one not in the table is shown as a glyph.
 void LocalScreen::AvatarCommandByte(uint8_t b) {
-    const auto entry = std::find_if(kAvatarCommands.begin(), kAvatarCommands.end(),
-                                    [b](const AvatarEntry& e) { return e.code == b; });
-    const bool keepsInsert = entry != kAvatarCommands.end() &&
-                             (entry->command == AvatarCommand::InsertModeOn ||
-                              entry->command == AvatarCommand::PatternLength);
-    if (!keepsInsert) insertMode_ = false;
+    static const AvatarEntry kNone{};
+    const AvatarEntry& entry = b < kAvatarCommands.size() ? kAvatarCommands[b] : kNone;
+    if (!entry.keepsInsertMode) insertMode_ = false;
     state_ = ParserState::Idle;
-    if (entry == kAvatarCommands.end()) return PlainByte(b);
-    if (entry->arguments == 0) return RunAvatarCommand(entry->command);
-    CollectArguments(entry->command, static_cast<size_t>(entry->arguments));
+    if (!entry.known) return PlainByte(b);
+    if (entry.arguments == 0) return RunAvatarCommand(entry.command);
+    CollectArguments(entry.command, static_cast<size_t>(entry.arguments));
 }
 
 void LocalScreen::AvatarArgumentByte(uint8_t b) {
-    arguments_.push_back(static_cast<char>(b));
-    if (arguments_.size() < argumentsWanted_) return;
+    arguments_[argumentCount_++] = b;
+    if (argumentCount_ < argumentsWanted_) return;
     state_ = ParserState::Idle;
     RunAvatarCommand(command_);
 }
@@ -210,7 +288,7 @@ void LocalScreen::AvatarArgumentByte(uint8_t b) {
 // ^V: an AVATAR command follows (dropped when AVATAR is off).
 void LocalScreen::AvatarIntroducer() {
     if (!avatarEnabled_) return;
-    arguments_.clear();
+    argumentCount_ = 0;
     state_ = ParserState::AvatarCommand;
 }
 
@@ -275,13 +353,16 @@ int LocalScreen::FirstCount() const { return parameters_[0] == 0 ? 1 : parameter
 
 // A digit adds to the number; one more past 198 ends the sequence and shows itself.
 void LocalScreen::SequenceDigit(uint8_t b) {
-    if (number_ >= kSequenceNumberLimit) {
-        state_ = ParserState::Idle;
-        PlainByte(b);
-        return;
-    }
+    if (AddDigit(b)) return;
+    state_ = ParserState::Idle;
+    PlainByte(b);
+}
+
+bool LocalScreen::AddDigit(uint8_t b) {
+    if (number_ >= kSequenceNumberLimit) return false;
     number_ = number_ * 10 + (b - '0');
     digitSeen_ = true;
+    return true;
 }
 
 // ESC [ row ; column H (or f): to a place counted from the window's corner.
@@ -366,10 +447,11 @@ void LocalScreen::MusicIntroducer() { state_ = ParserState::MusicStart; }
 
 // ---- AVATAR commands ----
 
+// Never more than the argument bytes hold: a pattern length is one byte.
 void LocalScreen::CollectArguments(AvatarCommand command, size_t count) {
     command_ = command;
-    argumentsWanted_ = count;
-    arguments_.clear();
+    argumentsWanted_ = std::min(count, kArgumentLimit);
+    argumentCount_ = 0;
     state_ = ParserState::AvatarArguments;
 }
 
@@ -442,8 +524,7 @@ void LocalScreen::ClearArea() {
 void LocalScreen::FillArea() {
     const int bottom = ClampRow(row_ + Argument(2));
     const int right = ClampColumn(column_ + Argument(3));
-    for (int r = row_; r <= bottom; ++r)
-        for (int c = column_; c <= right; ++c) surface_.PutCell(r, c, Argument(1), Argument(0));
+    for (int r = row_; r <= bottom; ++r) surface_.FillRun(r, column_, Argument(1), right - column_ + 1, Argument(0));
 }
 
 // ^V ^N: the rest of the row moves one left; a blank comes in at the right edge.
@@ -456,7 +537,7 @@ void LocalScreen::DeleteCharacter() {
 // ^V ^Y n: n pattern bytes follow (none: only the count).
 void LocalScreen::PatternLength() {
     const uint8_t length = Argument(0);
-    pattern_.clear();
+    patternLength_ = 0;
     if (length == 0) return CollectArguments(AvatarCommand::PatternCount, 1);
     CollectArguments(AvatarCommand::PatternText, length);
 }
@@ -464,44 +545,56 @@ void LocalScreen::PatternLength() {
 // The pattern is in; its count follows.
 void LocalScreen::PatternText() {
     pattern_ = arguments_;
+    patternLength_ = argumentCount_;
     CollectArguments(AvatarCommand::PatternCount, 1);
 }
 
-// The count is in: the pattern is played that many times and forgotten.
+// The count is in: the pattern is played that many times and forgotten. It is
+// played from a copy, as a pattern inside it brings in a pattern of its own.
 void LocalScreen::PatternCount() {
     const int count = Argument(0);
-    const std::string pattern = std::move(pattern_);
-    pattern_.clear();
-    PlayPattern(pattern, count);
+    const ArgumentBytes pattern = pattern_;
+    const size_t length = patternLength_;
+    patternLength_ = 0;
+    PlayPattern(pattern.data(), length, count);
 }
 
 // ^Y c n: c written n times, wrapping like printed text; insert mode does not apply.
 void LocalScreen::RepeatCharacter() {
-    const uint8_t character = Argument(0);
-    const int count = Argument(1);
-    for (int i = 0; i < count; ++i) {
-        if (patternDepth_ > 0) {
-            if (patternWorkLeft_ <= 0) return;
-            --patternWorkLeft_;
-        }
-        PutCharacter(character);
+    size_t count = Argument(1);
+    if (patternDepth_ > 0) {
+        count = std::min(count, static_cast<size_t>(std::max(patternWorkLeft_, 0L)));
+        patternWorkLeft_ -= static_cast<long>(count);
     }
+    ShowRepeated(Argument(0), count);
 }
 
 // Feeds the pattern back through the interpreter, within the work and depth limits.
-void LocalScreen::PlayPattern(const std::string& pattern, int count) {
+void LocalScreen::PlayPattern(const uint8_t* pattern, size_t length, int count) {
     if (patternDepth_ == 0) patternWorkLeft_ = kPatternWorkLimit;
     else if (patternDepth_ >= kPatternDepthLimit) return;
-    const std::string expanded = ExpandInnerRepeats(pattern, patternWorkLeft_);
     ++patternDepth_;
-    for (int i = 0; i < count && patternWorkLeft_ > 0; ++i) {
-        for (char c : expanded) {
-            if (patternWorkLeft_ <= 0) break;
-            --patternWorkLeft_;
-            InterpretByte(static_cast<uint8_t>(c));
-        }
-    }
+    for (int i = 0; i < count && patternWorkLeft_ > 0; ++i) PlayPatternOnce(pattern, length);
     --patternDepth_;
+}
+
+// Each inner repeat group plays as its bytes that many times, the rest as it stands.
+void LocalScreen::PlayPatternOnce(const uint8_t* pattern, size_t length) {
+    size_t plainFrom = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (!InnerRepeatAt(pattern, length, i)) {
+            ++i;
+            continue;
+        }
+        Feed(pattern + plainFrom, i - plainFrom);
+        const size_t groupLength = pattern[i + 2];
+        const int repeats = pattern[i + 3 + groupLength];
+        for (int j = 0; j < repeats && patternWorkLeft_ > 0; ++j) Feed(pattern + i + 3, groupLength);
+        i += 4 + groupLength;
+        plainFrom = i;
+    }
+    Feed(pattern + plainFrom, length - plainFrom);
 }
 
 // ---- Effects on the window ----
@@ -511,9 +604,12 @@ void LocalScreen::PutCharacter(uint8_t character) {
     Advance();
 }
 
+void LocalScreen::Advance() { AdvanceBy(1); }
+
 // Past the right edge a printed character wraps to the next row, scrolling at the bottom.
-void LocalScreen::Advance() {
-    if (++column_ <= right_) return;
+void LocalScreen::AdvanceBy(int columns) {
+    column_ += columns;
+    if (column_ <= right_) return;
     column_ = left_;
     LineFeed();
 }
@@ -527,7 +623,7 @@ void LocalScreen::BlankRect(int top, int left, int bottom, int right) {
 }
 
 void LocalScreen::BlankCells(int row, int from, int to) {
-    for (int c = from; c <= to; ++c) surface_.PutCell(row, c, ' ', attribute_);
+    if (from <= to) surface_.FillRun(row, from, ' ', to - from + 1, attribute_);
 }
 
 void LocalScreen::MoveTo(int row, int column) {

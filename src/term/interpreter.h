@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "term/local_video.h"
 
@@ -26,13 +27,16 @@ public:
     void ResetLocalScreen(bool monochrome, bool avatarEnabled);
     void SetWindow(int left, int top, int right, int bottom);
     void InterpretByte(uint8_t b);
-    void InterpretText(const std::string& text);  // every byte, no cursor placement
+    void InterpretText(std::string_view text);  // every byte, no cursor placement
 
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
     uint8_t Attribute() const { return attribute_; }
     void SetCursor(int row, int column);  // clamped to the window
     bool InsertMode() const { return insertMode_; }
+    // Where an escape left open by the end of the last text stands: ESC seen, or inside ESC "[".
+    bool AwaitingBracket() const { return state_ == ParserState::AfterEscape; }
+    bool InsideSequence() const { return state_ == ParserState::Sequence; }
     size_t MusicTextLength() const { return musicText_.size(); }
 
 private:
@@ -51,11 +55,27 @@ private:
         PatternLength, PatternText, PatternCount, RepeatCharacter,
     };
     struct AvatarEntry {
-        uint8_t code;
-        AvatarCommand command;
-        int arguments;
+        bool known = false;
+        AvatarCommand command = AvatarCommand::SetAttribute;
+        int arguments = 0;
+        bool keepsInsertMode = false;
     };
-    static const std::array<AvatarEntry, 15> kAvatarCommands;
+    // Indexed by the byte after ^V; a byte past the end or not known is no command.
+    static const std::array<AvatarEntry, 26> kAvatarCommands;
+    // The longest argument list: a pattern of 255 bytes.
+    static constexpr size_t kArgumentLimit = 255;
+    using ArgumentBytes = std::array<uint8_t, kArgumentLimit>;
+
+    // Runs of plain glyphs go to the surface a row segment at a time, all else byte by byte.
+    // Inside a pattern every byte fed costs one unit of the pattern's work.
+    void Feed(const uint8_t* bytes, size_t count);
+    void FeedPattern(const uint8_t* bytes, size_t count);
+    size_t Step(const uint8_t* bytes, size_t count);
+    size_t IdleStep(const uint8_t* bytes, size_t count);
+    size_t SequenceStep(const uint8_t* bytes, size_t count);
+    size_t GlyphRunAt(const uint8_t* bytes, size_t count) const;
+    void ShowGlyphRun(const uint8_t* glyphs, size_t count);
+    void ShowRepeated(uint8_t character, size_t count);
 
     // Dispatch, one per parser state.
     void PlainByte(uint8_t b);
@@ -81,6 +101,7 @@ private:
     void StoreParameter();
     int FirstCount() const;
     void SequenceDigit(uint8_t b);
+    bool AddDigit(uint8_t b);  // false when the number is full
     void CursorPosition();
     void CursorUp();
     void CursorDown();
@@ -115,18 +136,21 @@ private:
     void PatternText();
     void PatternCount();
     void RepeatCharacter();
-    void PlayPattern(const std::string& pattern, int count);
+    void PlayPattern(const uint8_t* pattern, size_t length, int count);
+    void PlayPatternOnce(const uint8_t* pattern, size_t length);
 
     // Effects on the window.
     void PutCharacter(uint8_t character);
     void Advance();
+    void AdvanceBy(int columns);
+    int SegmentAtCursor(size_t count) const;  // how many of count fit before the right edge
     void BlankWindow();
     void BlankRect(int top, int left, int bottom, int right);
     void BlankCells(int row, int from, int to);
     void MoveTo(int row, int column);
     int ClampRow(int row) const;
     int ClampColumn(int column) const;
-    uint8_t Argument(size_t i) const { return static_cast<uint8_t>(arguments_[i]); }
+    uint8_t Argument(size_t i) const { return arguments_[i]; }
 
     ScreenSurface& surface_;
     int row_ = 1;
@@ -150,8 +174,10 @@ private:
 
     AvatarCommand command_ = AvatarCommand::SetAttribute;
     size_t argumentsWanted_ = 0;
-    std::string arguments_;
-    std::string pattern_;
+    ArgumentBytes arguments_{};
+    size_t argumentCount_ = 0;
+    ArgumentBytes pattern_{};
+    size_t patternLength_ = 0;
     bool insertMode_ = false;
     int patternDepth_ = 0;    // patterns being played right now
     long patternWorkLeft_ = 0;  // bytes the outermost pattern may still feed

@@ -14,6 +14,14 @@ bool OnScreen(int row, int column) {
 
 }  // namespace
 
+void ScreenSurface::WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute) {
+    for (int i = 0; i < count; ++i) PutCell(row, column + i, glyphs[i], attribute);
+}
+
+void ScreenSurface::FillRun(int row, int column, uint8_t character, int count, uint8_t attribute) {
+    for (int i = 0; i < count; ++i) PutCell(row, column + i, character, attribute);
+}
+
 // No multitasker lends a shadow buffer here, so the adapter alone decides.
 void LocalVideo::SelectVideoBuffer() {
     shadowBuffer_ = false;
@@ -31,6 +39,32 @@ void LocalVideo::PutCell(int row, int column, uint8_t character, uint8_t attribu
     if (!OnScreen(row, column)) return;
     memory_[Offset(row, column)] = character;
     memory_[Offset(row, column) + 1] = attribute;
+}
+
+LocalVideo::Span LocalVideo::OnScreenSpan(int row, int column, int count) {
+    if (row < 1 || row > kScreenRows) return {};
+    return {std::max(column, 1), std::min(column + count - 1, kScreenColumns)};
+}
+
+void LocalVideo::WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute) {
+    const Span span = OnScreenSpan(row, column, count);
+    if (span.first > span.last) return;
+    glyphs += span.first - column;
+    uint8_t* cell = &memory_[Offset(row, span.first)];
+    for (int c = span.first; c <= span.last; ++c) {
+        *cell++ = *glyphs++;
+        *cell++ = attribute;
+    }
+}
+
+void LocalVideo::FillRun(int row, int column, uint8_t character, int count, uint8_t attribute) {
+    const Span span = OnScreenSpan(row, column, count);
+    if (span.first > span.last) return;
+    uint8_t* cell = &memory_[Offset(row, span.first)];
+    for (int c = span.first; c <= span.last; ++c) {
+        *cell++ = character;
+        *cell++ = attribute;
+    }
 }
 
 uint8_t LocalVideo::CharacterAt(int row, int column) const {

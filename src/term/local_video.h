@@ -15,6 +15,10 @@ public:
     virtual ~ScreenSurface() = default;
     // row 1-25, column 1-80.
     virtual void PutCell(int row, int column, uint8_t character, uint8_t attribute) = 0;
+    // Runs of cells along one row from (row, column), in one attribute: the glyphs given,
+    // or one character repeated. By default a cell at a time.
+    virtual void WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute);
+    virtual void FillRun(int row, int column, uint8_t character, int count, uint8_t attribute);
     virtual uint8_t CharacterAt(int row, int column) const = 0;
     virtual uint8_t AttributeAt(int row, int column) const = 0;
     // direction 0 up, 1 down; 1-based corners. As many lines as the rectangle has, or
@@ -41,6 +45,9 @@ public:
     void SetLastTextRow(int row) { lastTextRow_ = row; }
 
     void PutCell(int row, int column, uint8_t character, uint8_t attribute) override;
+    // Straight into the cells; what falls off the screen is not written.
+    void WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute) override;
+    void FillRun(int row, int column, uint8_t character, int count, uint8_t attribute) override;
     uint8_t CharacterAt(int row, int column) const override;
     uint8_t AttributeAt(int row, int column) const override;
     // Out-of-screen corners are clamped; an empty rectangle does nothing.
@@ -65,6 +72,12 @@ private:
     static int Offset(int row, int column) { return (row - 1) * kScreenColumns * 2 + (column - 1) * 2; }
     void BlankRows(int top, int bottom, int left, int right, uint8_t attribute);
     void CopyRow(int from, int to, int left, int right);
+    // The part of a run from `column` on `row` that lies on the screen; empty when none.
+    struct Span {
+        int first = 0;
+        int last = -1;
+    };
+    static Span OnScreenSpan(int row, int column, int count);
 
     Platform& platform_;
     ScreenMemory memory_{};

@@ -1,7 +1,7 @@
 #pragma once
 // Output primitives: each builds one byte string for the caller's graphics
 // mode and gives it to both sides, the caller's line first, then the local
-// interpreter.
+// interpreter. An ASCII caller's line gets a 7-bit copy of it.
 
 #include <string>
 

@@ -23,7 +23,8 @@ void SendInChunks(Door& door, const std::string& bytes) {
     for (size_t at = 0; at < bytes.size(); at += kChunkBytes) {
         PrintText(door, bytes.substr(at, kChunkBytes));
         // Keys typed over the picture must not reach the next menu.
-        if (door.viewerKeyCheck && KeyWaiting(door) == 1) GetKey(door);
+        // A whole key sequence goes, so no half of it is left for the next menu.
+        if (door.viewerKeyCheck && KeyWaiting(door) == 1) PollKeyDecoded(door);
     }
 }
 

@@ -30,7 +30,7 @@ FieldKey Classify(char c) {
         case kBackspace: case kDelete: return FieldKey::EraseOne;
         default: break;
     }
-    // A local extended key starts with NUL, which falls here too.
+    // A cursor key, local or the caller's, starts with NUL, which falls here too.
     if (static_cast<unsigned char>(c) < 32) return FieldKey::Ignore;
     return FieldKey::Type;
 }
@@ -46,8 +46,8 @@ void ShowBlankField(Door& door, int length) {
 std::string TakeKeys(Door& door, int length, bool upperCase) {
     std::string typed;
     for (;;) {
-        WaitForInput(door);
-        char c = GetKey(door)[0];
+        // Decoded, so that a caller's cursor key is one key the field ignores, never ESC and letters.
+        char c = GetKeyDecoded(door)[0];
         if (upperCase) c = UpperCased(c);
         switch (Classify(c)) {
             case FieldKey::Ignore: break;

@@ -46,7 +46,8 @@ void PressEnterPrompt(Door& door, int row, int column) {
 }
 
 void WaitForEnter(Door& door) {
-    while (GetKey(door) != "\r") {
+    // Decoded: no byte of a caller's key sequence can be taken for Enter.
+    while (GetKeyDecoded(door) != "\r") {
     }
 }
 

@@ -135,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ChatScript& c) { c.SysopKey(KeyUp).SysopKey(std::string{'\0', ';'}).Sysop("x"); }, "x"},
         ChatCase{"LocalKeyFirstAndTheReceivedByteIsNotLost", [](ChatScript& c) { c.Both("s", "c"); }, "sc"},
         ChatCase{"ControlBytesFromTheCallerArePrinted", [](ChatScript& c) { c.Caller("\n\a"); }, "\n\a"},
+        ChatCase{"CallerCursorAndFunctionKeysAreIgnoredWhole",
+                 [](ChatScript& c) { c.Caller("a\x1B[A\x1BOB\x1B[3~\x1B[1;5C\x1BOPb"); }, "ab"},
+        ChatCase{"CallerEscThenALetterShowsTheLetter", [](ChatScript& c) { c.Caller("\x1B[\x1Bz"); }, "z"},
         ChatCase{"AltKeysGoToTheWatchdogNotTheLine",
                  [](ChatScript& c) { c.Sysop("a").AltKey(46).AltKey(16).Sysop("b"); }, "ab"}),
     [](const auto& tc) { return std::string(tc.param.name); });
@@ -163,6 +166,7 @@ TEST(SysopChat, TimeLimitStillEndsTheCallWhileNobodyTypes) {
     ASSERT_EQ(chat.ended, 0);
     EXPECT_NE(chat.h.platform.sent.find("**** Time Limit Exceeded."), std::string::npos);
     EXPECT_EQ(chat.h.platform.ticksWaited, 59 * 18 + 55) << "ends at the first unit with no time left";
+    EXPECT_LE(chat.h.platform.timeSlicesReleased, 4) << "an idle chat sleeps to its deadlines";
 }
 
 TEST(SysopChat, CarrierLossEndsTheCall) {

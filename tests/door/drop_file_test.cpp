@@ -141,7 +141,7 @@ TEST(DropFileCallerMode, OptionsFillTheCallerAndNoFileIsRead) {
         Outcome out = ReadIn(platform, launch);
         ASSERT_FALSE(out.ended) << c.what;
         EXPECT_EQ(out.kind, DropFileKind::NoneGiven) << c.what;
-        EXPECT_EQ(out.caller, (CallerInfo{"No file Name", c.userName, "0 BAUD,N,8,1", "0", c.graphicsText,
+        EXPECT_EQ(out.caller, (CallerInfo{"No file Name", c.userName, "Direct", "0", c.graphicsText,
                                           c.minutesText}))
             << c.what;
     }

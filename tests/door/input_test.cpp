@@ -42,23 +42,103 @@ TEST(PollKey, LocalModeReadsOnlyTheKeyboard) {
     EXPECT_EQ(PollKey(h.door), "l");
 }
 
+// --- The decoder alone: bytes in, keys out ---
+
+// Feeds `bytes` one at a time, a byte that ends a sequence without belonging to
+// it fed again, and gives up on what is left unfinished at the end.
+std::vector<std::string> Decode(const std::string& bytes) {
+    CallerKeyDecoder decoder;
+    std::vector<std::string> keys;
+    auto take = [&](const SequenceStep& step) {
+        if (step.done && !step.key.empty()) keys.push_back(step.key);
+    };
+    for (const char c : bytes) {
+        SequenceStep step = decoder.Feed(static_cast<uint8_t>(c));
+        take(step);
+        while (step.replay >= 0) {
+            step = decoder.Feed(static_cast<uint8_t>(step.replay));
+            take(step);
+        }
+    }
+    if (decoder.Midway()) take(decoder.GiveUp());
+    return keys;
+}
+
+using Keys = std::vector<std::string>;
+const std::string kNul(1, '\0');
+
+struct SequenceCase {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+};
+
+TEST(CallerKeyDecoder, BytesMakeKeys) {
+    const SequenceCase cases[] = {
+        {"cursor keys", "\x1B[A\x1B[B\x1B[C\x1B[D", {KeyUp, KeyDown, KeyRight, KeyLeft}},
+        {"home and the two ends", "\x1B[H\x1B[F\x1B[K", {KeyHome, KeyEnd, KeyEnd}},
+        {"application mode", "\x1BOA\x1BOB\x1BOC\x1BOD\x1BOH\x1BOF", {KeyUp, KeyDown, KeyRight, KeyLeft, KeyHome, KeyEnd}},
+        {"editing keys", "\x1B[1~\x1B[3~\x1B[4~\x1B[7~\x1B[8~", {KeyHome, KeyDelete, KeyEnd, KeyHome, KeyEnd}},
+        {"insert and the page keys are known and mean nothing", "\x1B[2~\x1B[5~\x1B[6~", {}},
+        {"control-right", "\x1B[1;5C", {}},
+        {"function keys, the Linux console's too", "\x1BOP\x1B[15~\x1B[24~\x1B[[A\x1B[[E", {}},
+        {"a parameter before a cursor letter", "\x1B[2A", {}},
+        {"an intermediate byte", "\x1B[ q", {}},
+        {"a cursor report", "\x1B[12;40R", {}},
+        {"a terminal's answer to what it is", "\x1B[?1;2c", {}},
+        {"other single shifts", "\x1BOZ\x1BOM\x1BO1;5P", {}},
+        {"bracketed paste keeps what was pasted", "\x1B[200~12\x1B[201~", {"1", "2"}},
+        {"ESC and a letter is ESC, then the letter", "\x1Bx", {"\x1B", "x"}},
+        {"ESC and Enter", "\x1B\r", {"\x1B", "\r"}},
+        {"ESC before a sequence", "\x1B\x1B[A", {"\x1B", KeyUp}},
+        {"a lone ESC at the end", "a\x1B", {"a", "\x1B"}},
+        {"half a sequence is dropped", "\x1B[", {}},
+        {"half an application key is dropped", "\x1BO", {}},
+        {"parameters cut off", "\x1B[12;", {}},
+        {"a control byte breaks a sequence off and is a key", "\x1B[1\r", {"\r"}},
+        {"ESC breaks a sequence off and starts the next", "\x1B[1\x1B[B", {KeyDown}},
+        {"a high byte breaks a sequence off", "\x1B[\xF6", {"\xF6"}},
+        {"over-long parameters are dropped up to the final byte",
+         "\x1B[" + std::string(100, '1') + "Az", {"z"}},
+        {"plain bytes", std::string("a\0\xFF\x7F", 4), {"a", kNul, "\xFF", "\x7F"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.name;
+}
+
+TEST(CallerKeyDecoder, EachByteOfASequenceWaitsForTheNextUntilTheFinalOne) {
+    CallerKeyDecoder decoder;
+    for (const char c : std::string("\x1B[15;2")) {
+        EXPECT_FALSE(decoder.Feed(static_cast<uint8_t>(c)).done);
+        EXPECT_TRUE(decoder.Midway());
+    }
+    const SequenceStep last = decoder.Feed('~');
+    EXPECT_TRUE(last.done);
+    EXPECT_EQ(last.key, "");
+    EXPECT_FALSE(decoder.Midway());
+}
+
+// --- Through the door: what a read takes, what it leaves, how long it waits ---
+
 struct DecodeCase {
     const char* name;
     std::string received;  // from the caller's line
     std::string local;     // one local key, or empty
     std::string expected;
+    std::string next = "";  // what the next read gives
 };
 
 class PollKeyDecodedTable : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(PollKeyDecodedTable, TranslatesAndLeavesNothingBehind) {
+TEST_P(PollKeyDecodedTable, TranslatesAndLeavesNothingBehindButTheNextKey) {
     const DecodeCase& c = GetParam();
     DoorHarness h;
     h.platform.QueueReceived(c.received);
     if (!c.local.empty()) h.platform.QueueLocalKey(c.local);
     EXPECT_EQ(PollKeyDecoded(h.door), c.expected);
+    EXPECT_EQ(PollKeyDecoded(h.door), c.next);
     EXPECT_EQ(PollKey(h.door), "") << "bytes of the sequence were left behind";
     EXPECT_EQ(h.platform.sent, "") << "decoding echoes nothing";
+    EXPECT_EQ(h.platform.ticksWaited, 0) << "a whole sequence is decoded without a wait";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,17 +149,61 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"CallerLeft", "\x1B[D", "", KeyLeft},
                       DecodeCase{"CallerHome", "\x1B[H", "", KeyHome},
                       DecodeCase{"CallerEnd", "\x1B[K", "", KeyEnd},
+                      DecodeCase{"CallerApplicationDown", "\x1BOB", "", KeyDown},
+                      DecodeCase{"CallerDelete", "\x1B[3~", "", KeyDelete},
+                      DecodeCase{"CallerPageUpIsNothing", "\x1B[5~", "", ""},
+                      DecodeCase{"CallerControlRightIsNothing", "\x1B[1;5Cq", "", "", "q"},
                       DecodeCase{"CallerUnknownFinal", "\x1B[Z", "", ""},
-                      DecodeCase{"CallerLoneEsc", "\x1B", "", ""},
-                      DecodeCase{"CallerEscThenLetter", "\x1Bx", "", ""},
+                      DecodeCase{"CallerTwoKeysComeOneAtATime", "\x1B[A\x1BOB", "", KeyUp, KeyDown},
+                      DecodeCase{"CallerEscThenLetter", "\x1Bx", "", "", "x"},
+                      DecodeCase{"CallerEscThenEnter", "\x1B\r", "", "", "\r"},
                       DecodeCase{"CallerLetter", "a", "", "a"},
                       DecodeCase{"CallerNul", std::string(1, '\0'), "", std::string(1, '\0')},
+                      DecodeCase{"LocalKeyBeforeTheCallersSequence", "\x1B[A", "q", "q", KeyUp},
                       DecodeCase{"LocalDownArrow", "", KeyDown, KeyDown},
                       DecodeCase{"LocalDelete", "", KeyDelete, KeyDelete},
                       DecodeCase{"LocalF1", "", std::string{'\0', ';'}, ""},
                       DecodeCase{"LocalPgUp", "", std::string{'\0', 'I'}, ""},
+                      DecodeCase{"LocalEscIsSwallowed", "", kEsc, ""},
                       DecodeCase{"LocalLetter", "", "q", "q"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// The caller's bytes in pieces: each piece arrives after the program has waited so long.
+struct Arrival {
+    int32_t afterTicks;
+    std::string bytes;
+};
+
+struct SplitCase {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::vector<std::string> keys;  // what reads give, one read a key
+    int32_t ticksWaited;
+};
+
+TEST(PollKeyDecoded, SequenceArrivingInPiecesWaitsAtMostATickForEachPiece) {
+    const SplitCase cases[] = {
+        {"rest within a tick", {{0, kEsc}, {1, "[B"}}, {KeyDown}, 1},
+        {"one byte a tick", {{0, kEsc}, {1, "["}, {2, "1"}, {3, ";"}, {4, "5C"}, {4, "z"}}, {"", "z"}, 4},
+        {"rest too late: lone ESC", {{0, kEsc}, {2, "[A"}}, {"", "[", "A"}, 2},
+        {"parameters too late: dropped", {{0, "\x1B[1"}, {2, "~"}}, {"", "~"}, 2},
+    };
+    for (const auto& c : cases) {
+        DoorHarness h;
+        for (const Arrival& a : c.arrivals) {
+            if (a.afterTicks == 0) h.platform.QueueReceived(a.bytes);
+            else h.platform.AfterWaited(a.afterTicks, [&h, bytes = a.bytes] { h.platform.QueueReceived(bytes); });
+        }
+        std::vector<std::string> keys{PollKeyDecoded(h.door)};
+        EXPECT_EQ(h.platform.lastTimeSliceTicks, 1) << c.name << ": a sequence on its way waits one tick";
+        while (keys.size() < c.keys.size()) {
+            WaitForInput(h.door);
+            keys.push_back(PollKeyDecoded(h.door));
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(h.platform.ticksWaited, c.ticksWaited) << c.name;
+    }
+}
 
 TEST(PollKeyDecoded, LoneEscWaitsOneTickThenLaterBytesAreOrdinaryKeys) {
     DoorHarness h;
@@ -96,6 +220,42 @@ TEST(PollKeyDecoded, PollsWithoutWaitingWhenNothingIsThere) {
     DoorHarness h;
     EXPECT_EQ(PollKeyDecoded(h.door), "");
     EXPECT_EQ(h.platform.ticksWaited, 0);
+}
+
+TEST(PollKeyDecodedWithEsc, LoneEscComesBackAsEscAndTheNextByteStays) {
+    DoorHarness h;
+    h.platform.QueueReceived("\x1B\x1B" "b");
+    EXPECT_EQ(PollKeyDecodedWithEsc(h.door), kEsc);
+    EXPECT_EQ(h.platform.ticksWaited, 0);
+    EXPECT_EQ(KeyWaiting(h.door), 1) << "the byte after the ESC is still to be read";
+    EXPECT_EQ(PollKeyDecodedWithEsc(h.door), kEsc);
+    EXPECT_EQ(GetKeyDecoded(h.door), "b");
+    h.platform.QueueReceived(kEsc);
+    EXPECT_EQ(PollKeyDecodedWithEsc(h.door), kEsc);
+    EXPECT_EQ(h.platform.ticksWaited, 1);
+}
+
+// A hostile caller sending one sequence without end: it never becomes keys,
+// its bytes are not kept, and the watchdog still gets its turn.
+TEST(PollKeyDecoded, EndlessSequenceIsDroppedWhileTheWatchdogGoesOn) {
+    const size_t flood = 100'000;
+    {
+        DoorHarness h;
+        h.platform.QueueReceived("\x1B[" + std::string(flood, '1') + "Az");
+        std::string key;
+        auto ended = h.Run([&] { key = GetKeyDecoded(h.door); });
+        EXPECT_FALSE(ended.has_value());
+        EXPECT_EQ(key, "z");
+        EXPECT_EQ(h.platform.ticksWaited, 0);
+    }
+    DoorHarness h;
+    h.platform.QueueReceived("\x1B[" + std::string(flood, ';'));
+    h.platform.onKeyPoll = [&](int polls) {
+        if (polls == 100) h.platform.carrier = false;
+    };
+    auto ended = h.Run([&] { GetKeyDecoded(h.door); });
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(h.platform.ticksWaited, 18) << "the lost carrier was seen in the middle of the flood";
 }
 
 TEST(GetKey, ReturnsExtendedAndEscKeysUntranslated) {
@@ -137,15 +297,17 @@ TEST(CallerBytes, EscAndLetterFromTheLineNeverActAsSysopHotKeys) {
     }
 }
 
-TEST(CallerBytes, EscAndLetterThroughTheDecoderAreSwallowedWithNoSideEffect) {
+TEST(CallerBytes, EscAndLetterThroughTheDecoderAreEscThenTheLetterWithNoSideEffect) {
     DoorHarness h;
     h.platform.QueueReceived("\x1Bh\x1Bx");
+    std::vector<std::string> keys;
     auto ended = h.Run([&] {
-        EXPECT_EQ(PollKeyDecoded(h.door), "");
-        EXPECT_EQ(PollKeyDecoded(h.door), "");
+        for (int i = 0; i < 4; ++i) keys.push_back(PollKeyDecoded(h.door));
     });
     EXPECT_FALSE(ended.has_value());
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "h", "", "x"}));
     EXPECT_TRUE(h.platform.dtrHistory.empty());
+    EXPECT_EQ(h.platform.shellRuns, 0);
 }
 
 // Inactivity: with the default 120 units the warning comes after 91, the hang-up after 121.
@@ -270,9 +432,11 @@ TEST(Inactivity, KeyAlreadyWaitingReturnsAtOnce) {
 
 TEST(Inactivity, TimeSlicesAreGivenUpOnlyWhenSwitchedOn) {
     DoorHarness on;
+    UpdateCallTime(on.door);  // the minutes field shown, as every print leaves it
     on.platform.AfterWaited(5, [&] { on.platform.QueueLocalKey("k"); });
     WaitForInput(on.door);
-    EXPECT_EQ(on.platform.timeSlicesReleased, 5);
+    EXPECT_EQ(on.platform.timeSlicesReleased, 1) << "one sleep until the key came";
+    EXPECT_EQ(on.platform.ticksWaited, 5);
 
     DoorHarness off;
     off.door.settings.numbers.releaseTimeSlices = 0;
@@ -281,6 +445,77 @@ TEST(Inactivity, TimeSlicesAreGivenUpOnlyWhenSwitchedOn) {
     };
     WaitForInput(off.door);
     EXPECT_EQ(off.platform.timeSlicesReleased, 0);
+}
+
+// --- Sleeping to the next deadline ---
+
+// The door as it slept before it named its deadlines: one tick a time slice.
+class TickByTickPlatform : public testing::ScriptedPlatform {
+public:
+    void ReleaseTimeSlice(int32_t) override { ScriptedPlatform::ReleaseTimeSlice(1); }
+};
+
+// What the caller and the sysop saw change during one idle wait, and at which tick.
+struct WaitEvents {
+    std::vector<std::pair<int32_t, std::string>> changes;
+    int slices = 0;
+};
+
+// A whole idle wait of 121 units on `platform`: the minutes field goes 4, 3, 2,
+// the idle warning, the time warning and the cut-off come, all at their own ticks.
+WaitEvents IdleWaitOn(testing::ScriptedPlatform& platform, int32_t startTick) {
+    Door door{platform};
+    door.settings = BuildDoorSettings(testing::TestCaller(), platform);
+    testing::PrepareDoor(door, platform, 0);
+    door.settings.texts.minutesText = "4";
+    platform.SetTicks(startTick);
+    StartTimeLimit(door);
+    platform.SetMaxWaitTicks(10'000);
+    WaitEvents events;
+    std::string field;
+    size_t sentSize = 0;
+    platform.onKeyPoll = [&](int) {
+        const std::string now = door.video.RowText(25).substr(71, 9);
+        if (now != field) events.changes.emplace_back(platform.ticksWaited, "field" + now);
+        if (platform.sent.size() != sentSize) events.changes.emplace_back(platform.ticksWaited, platform.sent.substr(sentSize));
+        field = now;
+        sentSize = platform.sent.size();
+    };
+    EXPECT_EQ(testing::RunUntilEnd([&] { WaitForInput(door); }), 0);
+    events.slices = platform.timeSlicesReleased;
+    return events;
+}
+
+TEST(DeadlineSleep, EveryWarningMinuteAndTheCutOffComeAtTheSameTickAsWhenWakingEveryTick) {
+    for (const int32_t start : {0, 7, 17, kTicksPerDay - 50 * 18 - 5, kTicksPerDay - 3}) {
+        TickByTickPlatform everyTick;
+        testing::ScriptedPlatform deadlines;
+        const WaitEvents before = IdleWaitOn(everyTick, start);
+        const WaitEvents now = IdleWaitOn(deadlines, start);
+        EXPECT_EQ(now.changes, before.changes) << "starting at tick " << start;
+        ASSERT_GE(before.changes.size(), 5u) << "the wait showed its minutes, warnings and cut-off";
+        EXPECT_GT(before.slices, 121 * 18 - 18);
+        EXPECT_LE(now.slices, 8) << "starting at tick " << start;
+    }
+}
+
+TEST(DeadlineSleep, WaitingForAKeyTakesFewTimeSlices) {
+    DoorHarness h;
+    h.platform.AfterWaited(80 * 18, [&] { h.platform.QueueReceived("k"); });
+    EXPECT_EQ(GetKeyDecoded(h.door), "k");
+    EXPECT_EQ(h.platform.ticksWaited, 80 * 18);
+    EXPECT_LE(h.platform.timeSlicesReleased, 3) << "the minutes field changes once in 80 units";
+    EXPECT_GT(h.platform.lastTimeSliceTicks, 18);
+}
+
+TEST(DeadlineSleep, WithoutAStatusBarTheFirstSleepRunsToTheIdleWarning) {
+    DoorHarness h;
+    h.door.settings.numbers.statusBarOn = 0;
+    h.SetClock(5);
+    h.platform.AfterWaited(91 * 18 - 5 + 1, [&] { h.platform.QueueReceived("k"); });
+    WaitForInput(h.door);
+    EXPECT_EQ(h.platform.timeSlicesReleased, 2);
+    EXPECT_EQ(Count(h.platform.sent, kIdleWarning), 1);
 }
 
 TEST(Inactivity, CarrierLostDuringAWaitEndsTheCallWithoutHangingUp) {

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphicsChoice,
                          ::testing::Values(GraphicsCase{"1", 1, true}, GraphicsCase{"", 0, false},
                                            GraphicsCase{"0", 0, false}, GraphicsCase{"2", 2, true},
                                            GraphicsCase{"65537", 1, true},  // low 16 bits
-                                           GraphicsCase{"-1", -1, true}));
+                                           GraphicsCase{"-1", -1, false}));  // below 0 is ASCII: 7-bit only
 
 TEST(StartDoor, EndsWithTheStatusBarDrawnAndBothScreensCleared) {
     StartedDoor d(Caller("1", "1"), kLinkDirect);

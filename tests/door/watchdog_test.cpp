@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -293,6 +294,70 @@ TEST(TimeLimit, CallAcrossMidnightKeepsItsCount) {
     EXPECT_EQ(MinutesLeft(h.door), 3);  // 179 s left
     UpdateCallTime(h.door);
     EXPECT_EQ(h.Cells(25, 72, 9), " 3 min.  ");
+}
+
+// --- The next deadline, for a wait that sleeps until then ---
+
+struct DeadlineCase {
+    const char* name;
+    std::string minutes;
+    int32_t startTick;
+    int32_t ticksLater;  // since the start, with the field drawn then
+    std::function<void(Door&)> set;
+    int32_t expected;
+};
+
+TEST(TicksToNextDeadline, IsTheFirstTickAtWhichTheTimeCheckHasSomethingToDo) {
+    const auto none = [](Door&) {};
+    const auto noBar = [](Door& d) { d.settings.numbers.statusBarOn = 0; };
+    const auto noBarNoWarning = [](Door& d) {
+        d.settings.numbers.statusBarOn = 0;
+        d.settings.numbers.timeWarningSeconds = 0;
+    };
+    const DeadlineCase cases[] = {
+        // 45 minutes: 2699 s left at the start, so the field shows 45 until 2639 are left.
+        {"the minutes field changes after 60 units", "45", 0, 0, none, 60 * 18},
+        {"from the middle of a unit", "45", 0, 7, none, 60 * 18 - 7},
+        {"the clock not at a unit's start", "45", 5, 0, none, 60 * 18 - 5},
+        {"the field drawn last unit", "45", 0, 59 * 18, none, 18},
+        {"no bar: the two-minute warning", "45", 0, 0, noBar, (2699 - 119) * 18},
+        {"minutes not shown: the warning", "45", 0, 0, [](Door& d) { d.settings.numbers.showMinutes = 0; },
+         (2699 - 119) * 18},
+        {"no bar, no warning: the end of the time", "2", 0, 0, noBarNoWarning, 119 * 18},
+        {"warned already: the end of the time", "2", 0, 0,
+         [](Door& d) {
+             d.settings.numbers.statusBarOn = 0;
+             d.time.timeWarned = true;
+         },
+         119 * 18},
+        {"the sysop's extra minute moves the end", "2", 0, 0,
+         [](Door& d) {
+             d.settings.numbers.statusBarOn = 0;
+             d.time.timeWarned = true;
+             d.time.sysopSeconds = 60;
+         },
+         179 * 18},
+        {"never past midnight", "45", kTicksPerDay - 100, 0, noBarNoWarning, 100},
+        {"the day's last short unit", "45", kTicksPerDay - 2, 0, none, 2},
+        {"a field blanked by a status message is mended at once", "45", 0, 0,
+         [](Door& d) { ShowStatusMessage(d, "Hello"); }, 1},
+        {"a warning due is given at once", "2", 0, 0,
+         [](Door& d) {
+             d.settings.numbers.timeWarningSeconds = 200;
+             d.settings.numbers.statusBarOn = 0;
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        DoorHarness h;
+        h.SetClock(c.startTick);
+        h.door.settings.texts.minutesText = c.minutes;
+        StartTimeLimit(h.door);
+        h.platform.SetTicks(c.startTick + c.ticksLater);
+        c.set(h.door);
+        if (h.door.settings.numbers.statusBarOn != 0 && c.expected != 1) UpdateCallTime(h.door);
+        EXPECT_EQ(TicksToNextDeadline(h.door), c.expected) << c.name;
+    }
 }
 
 TEST(TimeLimit, HugeMinutesTextIsHeldInsteadOfOverflowing) {

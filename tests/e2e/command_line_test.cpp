@@ -260,3 +260,59 @@ INSTANTIATE_TEST_SUITE_P(Lines, OwnService,
 
 }  // namespace
 }  // namespace gw::testing
+
+namespace gw::testing {
+namespace {
+
+// A DORINFO<n>.DEF of a board's call on its own line for |first| |last|.
+std::string DorinfoFor(const std::string& first, const std::string& last) {
+    std::string text;
+    for (const char* line : {"TEST BOARD", "THE", "SYSOP", "COM1", "38400 BAUD,N,8,1", " 0"}) text += std::string(line) + "\r\n";
+    text += first + "\r\n" + last + "\r\nLONDON\r\n1\r\n30\r\n30\r\n";
+    return text;
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // under node/
+    std::vector<std::string> arguments;
+    const char* expectedStart;  // the log's start line begins so; empty: the error stop
+};
+
+class FolderLookup : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderLookup, AFolderIsSearchedForItsNodesDropFileAndNeverAnotherNodes) {
+    const FolderCase& c = GetParam();
+    ScratchFolder folder;
+    MakeDoorFolder(folder);
+    for (const auto& [name, bytes] : c.files) folder.Write("node/" + name, bytes);
+    ProgramCall call({c.arguments, folder.Path(), LineKind::Socket, {}});
+    if (std::string(c.expectedStart).empty()) {
+        EXPECT_EQ(call.Ended(), 1);
+        EXPECT_NE(call.StandardError().find("ERROR: node not found or BBS type not recognized"), std::string::npos)
+            << call.StandardError();
+        return;
+    }
+    ASSERT_TRUE(PlaySteps(call, QuitAtOnce()));
+    EXPECT_EQ(call.Ended(), 0) << call.StandardError();
+    const std::vector<std::string> log = LogWithoutTimes(folder.Path());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front().rfind(c.expectedStart, 0), 0u) << log.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderLookup,
+    ::testing::Values(
+        FolderCase{"NodeTwoFindsItsOwnDorinfo",
+                   {{"DORINFO1.DEF", DorinfoFor("ONE", "CALLER")}, {"DORINFO2.DEF", DorinfoFor("TWO", "CALLER")}},
+                   {"-N", "2", "node"},
+                   "node=2 name=\"Two Caller\" event=start "},
+        FolderCase{"NodeTwoNeverTakesNodeOnesDorinfo", {{"DORINFO1.DEF", DorinfoFor("ONE", "CALLER")}}, {"-N", "2", "node"}, ""},
+        FolderCase{"LowerCaseDoorSysIsFound", {{"door.sys", DoorSys("Robin Goodfellow")}}, {"node"},
+                   "node=1 name=\"Robin Goodfellow\" event=start "},
+        FolderCase{"TheDropFilesOwnNodeNamesTheCall", {{"DORINFO3.DEF", DorinfoFor("THIRD", "CALLER")}}, {"node/DORINFO3.DEF"},
+                   "node=3 name=\"Third Caller\" event=start "}),
+    [](const ::testing::TestParamInfo<FolderCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace gw::testing

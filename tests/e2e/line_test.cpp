@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
+#include "ledger/player_file.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -82,9 +85,16 @@ void CloseOnce(int& fd, int& alias) {
     fd = -1;
 }
 
+// How the board starts the door, beyond the line and the call's minutes.
+struct Launch {
+    const gw::testing::ScratchFolder* folder = nullptr;  // the door folder: a fresh one when none
+    rlim_t fileSizeLimit = RLIM_INFINITY;                // as `ulimit -f` sets it, in bytes
+};
+
 class DoorOnLine {
 public:
-    DoorOnLine(LineKind kind, const std::string& minutes) {
+    DoorOnLine(LineKind kind, const std::string& minutes, Launch launch = {})
+        : folder_(launch.folder != nullptr ? *launch.folder : ownFolder_) {
         folder_.Write("DOOR.SYS", DoorSys(minutes));
         folder_.Write("board.cfg", kBoardCfg);
         int error[2];
@@ -92,6 +102,8 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(folder_.Path().c_str()) != 0) _exit(126);
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            if (launch.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
             dup2(ends_.doorIn, 0);
             dup2(ends_.doorOut, 1);
             dup2(error[1], 2);
@@ -184,7 +196,8 @@ private:
         return true;
     }
 
-    gw::testing::ScratchFolder folder_;
+    gw::testing::ScratchFolder ownFolder_;
+    const gw::testing::ScratchFolder& folder_;
     LineEnds ends_;
     pid_t pid_ = -1;
     int error_ = -1;
@@ -200,13 +213,13 @@ double SecondsSince(Clock::time_point start) {
 
 // Hangs up and expects the program to end on its own, soon, with exit code 0 and nothing on
 // standard error. The door shows "No Carrier" for 18 ticks (about a second) before it ends.
-void HangUpAndExpectAPromptEnd(DoorOnLine& door) {
+void HangUpAndExpectAPromptEnd(DoorOnLine& door, double within = 2.0) {
     auto hungUp = Clock::now();
     door.HangUp();
     std::optional<int> status = door.Ended(5.0);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the caller hung up";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    EXPECT_LT(SecondsSince(hungUp), 2.0);
+    EXPECT_LT(SecondsSince(hungUp), within);
     EXPECT_EQ(door.StandardError(), "");
 }
 
@@ -239,25 +252,100 @@ const Step kToARaceResult[] = {
     {"uit to BBS", "B"},           // Bang! they're off!
 };
 
-TEST_P(AnyLine, HangingUpAfterARaceEndsTheCallAtOnceAndLeavesThePlayerFileAsSignedIn) {
-    DoorOnLine door(GetParam(), "30");
-    std::string signedIn;
-    for (const Step& step : kToARaceResult) {
-        ASSERT_TRUE(door.ReceiveUntil(step.waitFor, 15.0))
-            << "never saw " << step.waitFor << " in " << ::testing::PrintToString(door.Fresh());
-        if (signedIn.empty() && door.PlayerFile().size() == 51) signedIn = door.PlayerFile();
-        door.Type(step.keys);
+// Plays `steps`, each waiting for its text; false (with a failure) when one never came.
+bool Play(DoorOnLine& door, const Step* first, const Step* last) {
+    for (const Step* step = first; step != last; ++step) {
+        if (!door.ReceiveUntil(step->waitFor, 15.0)) {
+            ADD_FAILURE() << "never saw " << step->waitFor << " in " << ::testing::PrintToString(door.Fresh());
+            return false;
+        }
+        door.Type(step->keys);
     }
-    ASSERT_TRUE(door.ReceiveUntil("> to continue", 30.0)) << "the race's result never came";
-    ASSERT_NE(door.Fresh().find("3rd"), std::string::npos) << "no race was run";
-    ASSERT_EQ(signedIn.size(), 51u) << "the new player's record is written at sign-in";
-    HangUpAndExpectAPromptEnd(door);
-    // A lost carrier ends the call without writing the record: the race is not counted.
-    EXPECT_EQ(door.PlayerFile(), signedIn);
+    return true;
+}
+
+// The odds of the first horse, Brown Sugar, as the horse menu shows them.
+int FirstHorsesOdds(const std::string& received) {
+    std::smatch match;
+    const std::regex label("Brown Sugar ([1-6]):1");
+    return std::regex_search(received, match, label) ? std::stoi(match[1]) : 0;
+}
+
+// The one race of the call is in the record: counted, paid or taken, one race fewer left.
+void ExpectTheRaceKept(const std::string& file, int odds) {
+    ASSERT_EQ(file.size(), 51u);
+    const gw::PlayerRecord record = gw::DecodePlayerRecord(file);
+    EXPECT_EQ(record.wins + record.losses, 1) << "the race is counted once";
+    EXPECT_EQ(record.racesLeft, 4);
+    EXPECT_EQ(record.cash, record.wins == 1 ? 100 + 10 * odds : 90) << "odds " << odds;
+}
+
+TEST_P(AnyLine, ARaceTheCallerHangsUpAfterIsInThePlayerFileOnTheNextCall) {
+    gw::testing::ScratchFolder folder;
+    std::string stats;
+    {
+        DoorOnLine door(GetParam(), "30", {&folder});
+        ASSERT_TRUE(Play(door, std::begin(kToARaceResult), std::end(kToARaceResult)));
+        ASSERT_TRUE(door.ReceiveUntil("> to continue", 30.0)) << "the race's result never came";
+        ASSERT_NE(door.Fresh().find("3rd"), std::string::npos) << "no race was run";
+        const bool lost = door.Fresh().find("Sorry... You lose.") != std::string::npos;
+        HangUpAndExpectAPromptEnd(door);
+        ExpectTheRaceKept(door.PlayerFile(), FirstHorsesOdds(door.Received()));
+        const gw::PlayerRecord kept = gw::DecodePlayerRecord(door.PlayerFile());
+        EXPECT_EQ(kept.losses, lost ? 1 : 0) << "what the caller was shown is what is kept";
+        stats = "Wins: " + std::to_string(kept.wins) + "   Losses: " + std::to_string(kept.losses);
+    }
+    DoorOnLine next(GetParam(), "30", {&folder});
+    ASSERT_TRUE(Play(next, std::begin(kToARaceResult), std::begin(kToARaceResult) + 1));
+    ASSERT_TRUE(next.ReceiveUntil("Races left today 4", 15.0)) << ::testing::PrintToString(next.Fresh());
+    EXPECT_NE(next.Fresh().find(" Welcome Back! "), std::string::npos);
+    EXPECT_NE(next.Fresh().find(stats), std::string::npos) << ::testing::PrintToString(next.Fresh());
+}
+
+// Real slow: the horses take at least 16 steps of 8 ticks, so the line drops mid-race.
+const Step kToASlowRace[] = {
+    {"> to continue", "\r"},  {" New Player! ", "\r"}, {"uit to BBS", "A"},  {"eal slow", "R"},
+    {"uit to BBS", "P"},      {"aint it Black", "\r"}, {"Amount:", "10\r"}, {"how  (", "\r"},
+    {"uit to BBS", "B"},
+};
+
+TEST_P(AnyLine, ALineThatDropsWhileTheHorsesRunStillKeepsThatRace) {
+    DoorOnLine door(GetParam(), "30");
+    ASSERT_TRUE(Play(door, std::begin(kToASlowRace), std::end(kToASlowRace)));
+    ASSERT_TRUE(door.ReceiveUntil("@", 5.0)) << "the horses never lined up";
+    door.Receive(1.0);
+    ASSERT_EQ(door.Received().find("3rd"), std::string::npos) << "the race was over before the line dropped";
+    HangUpAndExpectAPromptEnd(door, 3.0);  // seen at the next step, within 8 ticks, then No Carrier
+    ExpectTheRaceKept(door.PlayerFile(), FirstHorsesOdds(door.Received()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, AnyLine,
                          ::testing::Values(LineKind::Socket, LineKind::Pipes, LineKind::Terminal), KindName);
+
+TEST(CallerLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlayersWhole) {
+    gw::testing::ScratchFolder folder;
+    std::string players;
+    for (int i = 1; i <= 100; ++i) {
+        gw::PlayerRecord record;
+        record.name = "Player " + std::to_string(i);
+        record.lastPlayDate = "12-23-2026";
+        record.racesLeft = 5;
+        record.cash = 100 * i;
+        record.recordNumber = i;
+        players += gw::EncodePlayerRecord(record);
+    }
+    folder.Write("user.lst", players);
+    // Room for part of one more record: the new caller's record is cut short.
+    DoorOnLine door(LineKind::Socket, "30", {&folder, players.size() + 20});
+    ASSERT_TRUE(door.ReceiveUntil("> to continue", 10.0));
+    door.Type("\r");
+    std::optional<int> status = door.Ended(10.0);
+    ASSERT_TRUE(status.has_value()) << "still running after the failed save";
+    EXPECT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+    EXPECT_EQ(door.StandardError(), "user.lst: cannot write record 101: File too large\n");
+    EXPECT_EQ(door.PlayerFile(), players) << "cut back to the last whole record";
+}
 
 TEST(CallerLine, NoMinutesLeftEndsTheCallAtStartWithTheTimeUpText) {
     DoorOnLine door(LineKind::Socket, "0");

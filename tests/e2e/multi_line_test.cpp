@@ -211,4 +211,69 @@ TEST(MultiLine, NewPlayersOnEightLinesAtOnceEachGetTheirOwnWholeRecord) {
     for (int i = 0; i < kLines; ++i) EXPECT_TRUE(names.count(StoredName(i))) << StoredName(i);
 }
 
+// Reads what comes until `text` has arrived since the last step, the line ends, or time is up.
+bool WaitFor(Line& line, const std::string& text, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (line.received.find(text) == std::string::npos) {
+        if (line.ended || std::chrono::steady_clock::now() >= deadline) return false;
+        pollfd ready{line.socket, POLLIN, 0};
+        poll(&ready, 1, 50);
+        if (!Receive(line)) line.ended = true;
+    }
+    return true;
+}
+
+void Answer(Line& line, const std::string& waitFor, const std::string& keys) {
+    ASSERT_TRUE(WaitFor(line, waitFor, 15.0)) << "never saw " << waitFor << " in " << line.received;
+    line.received.clear();
+    SendKeys(line, keys);
+}
+
+// Until the program has closed its end of the line, at most `seconds`.
+bool WaitForTheEnd(Line& line, double seconds) {
+    WaitFor(line, std::string(1, '\0') + "never sent", seconds);
+    return line.ended;
+}
+
+TEST(MultiLine, ThePlayerSigningInOnASecondLineIsRefusedThereAndTheFirstCallPlaysOnWhole) {
+    gw::testing::ScratchFolder folder;
+    folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n");
+    const std::string first = folder.Write("line1/DOOR.SYS", DoorSys(CallerName(0)));
+    const std::string second = folder.Write("line2/DOOR.SYS", DoorSys(CallerName(0)));
+    std::vector<Line> lines;
+    lines.push_back(StartLine(folder.Path(), first, folder.Path() + "/line1.err"));
+    ASSERT_GT(lines[0].pid, 0);
+    Answer(lines[0], "> to continue", "\r");
+    ASSERT_TRUE(WaitFor(lines[0], " New Player! ", 15.0)) << "the first call never signed in";
+    const std::string signedIn = ReadAll(folder.Path() + "/user.lst");
+    ASSERT_EQ(signedIn.size(), size_t{gw::kPlayerRecordBytes});
+
+    lines.push_back(StartLine(folder.Path(), second, folder.Path() + "/line2.err"));
+    ASSERT_GT(lines[1].pid, 0);
+    Answer(lines[1], "> to continue", "\r");
+    EXPECT_TRUE(WaitFor(lines[1], "already playing on another line", 15.0)) << lines[1].received;
+    Answer(lines[1], "> to exit to ", "\r");
+    EXPECT_TRUE(WaitForTheEnd(lines[1], 10.0)) << "the refused call did not end";
+    EXPECT_EQ(ReadAll(folder.Path() + "/user.lst"), signedIn) << "the refused call wrote nothing";
+
+    // The first call is undisturbed: it goes on from its statistics to the board and out.
+    lines[0].received.clear();
+    SendKeys(lines[0], "\r");
+    Answer(lines[0], "uit to BBS", "Q");
+    Answer(lines[0], "View High Scores?", "6\r");
+    Answer(lines[0], "> to exit to ", "\r");
+    EXPECT_TRUE(WaitForTheEnd(lines[0], 10.0)) << "the first call did not end";
+    Reap(lines);
+    EXPECT_EQ(lines[0].exitStatus, 0) << ReadAll(folder.Path() + "/line1.err");
+    EXPECT_EQ(lines[1].exitStatus, 0) << ReadAll(folder.Path() + "/line2.err");
+
+    const std::string bytes = ReadAll(folder.Path() + "/user.lst");
+    ASSERT_EQ(bytes.size(), size_t{gw::kPlayerRecordBytes}) << "one player, one record";
+    const gw::PlayerRecord record = gw::DecodePlayerRecord(bytes);
+    EXPECT_EQ(gw::TrimBlanks(record.name), StoredName(0));
+    EXPECT_EQ(record.recordNumber, 1);
+    EXPECT_EQ(record.cash, 100);
+    EXPECT_EQ(record.racesLeft, 5);
+}
+
 }  // namespace

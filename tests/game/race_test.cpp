@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "game/betting.h"
 #include "game/game_fixture.h"
+#include "door/watchdog.h"
 #include "game/race.h"
 #include "term/output.h"
 
@@ -345,6 +347,158 @@ TEST_F(SettleBetTest, ShorterCashFigureLeavesNoStaleDigitInTheHeader) {
     talk.Then([&] { EXPECT_EQ(Cells(door, 2, 58, 12), "Cash:  999  "); }).Send("\r");
     talk.Begin();
     SettleBet(game, RaceResult{1, 2, 3});
+}
+
+// --- A race the call ends in ---
+
+// One race on a call of its own: random odds and draws, a Show bet of 10 on horse 3, and
+// (unless told otherwise) Enter typed ahead for the result's prompt.
+struct RaceCall {
+    explicit RaceCall(uint32_t seed, bool enterTypedAhead = true) {
+        PrepareDoor(door, platform, 1);
+        platform.SetMaxWaitTicks(10'000);
+        std::mt19937 random(seed);
+        std::vector<double> draws(3000);
+        for (double& draw : draws) draw = std::uniform_real_distribution<double>(0, 1)(random);
+        platform.SetRandomDraws(draws);
+        GameState& state = game.state;
+        for (int k = 1; k <= kHorseCount; ++k) state.odds[k - 1] = static_cast<int16_t>(random() % 6 + 1);
+        state.chosenHorse = 3;
+        state.betKind = BetKind::Show;
+        state.betAmount = 10;
+        state.workingCash = 100;
+        state.betPlaced = true;
+        game.ledger.path = folder.Path() + "/user.lst";
+        PlayerRecord& record = game.ledger.current;
+        record = DecodePlayerRecord(std::string(51, '\0'));
+        record.name = "Jo Caller";
+        record.racesLeft = 5;
+        record.cash = 100;
+        record.recordNumber = 1;
+        std::string reason;
+        EXPECT_TRUE(game.ledger.file.Open(game.ledger.path, reason)) << reason;
+        if (enterTypedAhead) platform.QueueReceived("\r");
+    }
+
+    // "Bang! they're off!" as the menu runs it; true when the call ended on the way.
+    bool Run() {
+        return HowItEnds([&] {
+                   CommitRace(game);
+                   RepaintMenuArea(door);
+                   PrepareTrack(door, game.state);
+                   RunRace(game);
+               }).programEnded;
+    }
+
+    std::string OnDisk() const { return ReadWholeFile(folder.Path() + "/user.lst"); }
+
+    ScratchFolder folder;
+    TestPlatform platform;
+    Door door{platform};
+    Game game{door};
+};
+
+// The call ends partway, at the `at`th tick of the race.
+enum class Cut { LineDrops, TimeRunsOut };
+
+void CutAt(RaceCall& call, Cut cut, int32_t at, size_t& sentAtCut) {
+    if (cut == Cut::LineDrops) {
+        call.platform.At(call.platform.ReadTickCount() + at, [&call, &sentAtCut] {
+            call.platform.carrier = false;
+            sentAtCut = call.platform.sent.size();
+        });
+        return;
+    }
+    // Call time counts in units of 18 ticks: the limit passes at the first print after that tick.
+    call.door.time.startMark = CurrentUnits(call.door);
+    call.door.time.limitSeconds = at / 18;
+}
+
+TEST(RaceCutOff, AnEndingMidRaceKeepsExactlyTheResultTheDrawnRaceWouldHave) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        RaceCall drawn(seed);
+        ASSERT_FALSE(drawn.Run()) << "the drawn race ran to its prompt";
+        const std::string kept = drawn.OnDisk();
+        ASSERT_EQ(kept.size(), 51u);
+        EXPECT_EQ(DecodePlayerRecord(kept).racesLeft, 4);
+        const double nextDraw = drawn.platform.NextRandom();
+        for (Cut cut : {Cut::LineDrops, Cut::TimeRunsOut}) {
+            for (int32_t at : {1, 19, 37, 55, 73}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + (cut == Cut::LineDrops ? ", line drops" : ", time up") +
+                             " at tick " + std::to_string(at));
+                RaceCall cutOff(seed);
+                size_t sentAtCut = std::string::npos;
+                CutAt(cutOff, cut, at, sentAtCut);
+                ASSERT_TRUE(cutOff.Run()) << "the call went on";
+                EXPECT_EQ(cutOff.OnDisk(), kept) << "the record as the drawn race left it";
+                EXPECT_EQ(cutOff.game.state.lastColumns, drawn.game.state.lastColumns) << "every horse where it was";
+                EXPECT_EQ(cutOff.platform.NextRandom(), nextDraw) << "the same draws taken";
+                EXPECT_FALSE(cutOff.game.race.underWay);
+                EXPECT_FALSE(cutOff.door.beforeExit);
+                if (cut == Cut::LineDrops && sentAtCut != std::string::npos) {
+                    EXPECT_EQ(cutOff.platform.sent.find('@', sentAtCut), std::string::npos) << "drawn after the drop";
+                }
+            }
+        }
+    }
+}
+
+TEST(RaceCutOff, CarrierLostWhileTheHorsesRunEndsTheCallAtOnceAndSavesTheRace) {
+    RaceCall call(3);
+    size_t sentAtCut = 0;
+    CutAt(call, Cut::LineDrops, 10, sentAtCut);
+    const int32_t start = call.platform.ticksWaited;
+    ASSERT_TRUE(call.Run());
+    EXPECT_EQ(call.door.ending, CallEnding::LostCarrier);
+    EXPECT_LE(call.platform.ticksWaited - start, 10 + 4 + 18) << "the drop, the rest of a step's pause, No Carrier";
+    EXPECT_EQ(call.platform.sent.find("Press <", sentAtCut), std::string::npos) << "no result prompt";
+    const PlayerRecord stored = DecodePlayerRecord(call.OnDisk());
+    EXPECT_EQ(stored.wins + stored.losses, 1);
+    EXPECT_EQ(stored.racesLeft, 4);
+    EXPECT_EQ(stored.cash, call.game.state.workingCash);
+}
+
+TEST(RaceCutOff, TheRaceIsSavedAndCountedBeforeTheResultsPromptSoAHangUpThereLosesNothing) {
+    RaceCall call(5, false);
+    Conversation caller(call.platform);
+    caller.Then([&] {
+        const std::string prompt = call.door.video.RowText(20) + call.door.video.RowText(23);
+        EXPECT_NE(prompt.find("Press <ENTER> to continue"), std::string::npos) << "at the result's prompt";
+        const PlayerRecord stored = DecodePlayerRecord(call.OnDisk());
+        EXPECT_EQ(stored.wins + stored.losses, 1);
+        EXPECT_EQ(stored.racesLeft, 4);
+        EXPECT_EQ(call.game.ledger.current.racesLeft, 4) << "counted when settled";
+        EXPECT_FALSE(call.door.beforeExit) << "nothing left to keep";
+        call.platform.carrier = false;
+    });
+    caller.Begin();
+    ASSERT_TRUE(call.Run());
+    EXPECT_TRUE(caller.Finished());
+    EXPECT_EQ(call.door.ending, CallEnding::LostCarrier);
+    EXPECT_EQ(DecodePlayerRecord(call.OnDisk()).racesLeft, 4) << "saved once, not counted again";
+}
+
+TEST(RaceLog, EachRaceIsLoggedWithTheBetItsResultAndTheNewCash) {
+    struct Case {
+        int horse;
+        BetKind kind;
+        const char* line;
+    } cases[] = {
+        {1, BetKind::Win, "event=race horse=1 odds=5 stake=10 bet=win place=1 result=won cash=150"},
+        {2, BetKind::Win, "event=race horse=2 odds=5 stake=10 bet=win place=2 result=lost cash=90"},
+        {3, BetKind::Show, "event=race horse=3 odds=5 stake=10 bet=show place=3 result=won cash=112"},
+        {6, BetKind::Place, "event=race horse=6 odds=5 stake=10 bet=place place=none result=lost cash=90"},
+    };
+    for (const Case& c : cases) {
+        RaceCall call(1);
+        call.game.state.odds.fill(5);
+        call.game.state.chosenHorse = static_cast<int16_t>(c.horse);
+        call.game.state.betKind = c.kind;
+        HowItEnds([&] { SettleBet(call.game, RaceResult{1, 2, 3}); });
+        ASSERT_EQ(call.platform.logLines.size(), 1u);
+        EXPECT_EQ(call.platform.logLines[0], " " + std::string(c.line));
+        EXPECT_EQ(call.door.cashNow, call.game.state.workingCash);
+    }
 }
 
 }  // namespace

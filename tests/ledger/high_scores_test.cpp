@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <random>
 #include <utility>
 
 #include "ledger/ledger_fixture.h"
+#include "support/door_harness.h"
 
 namespace gw {
 namespace {
@@ -140,35 +143,66 @@ TEST(HighScores, ShowingTheBoardLeavesTheCallersRecordAlone) {
     EXPECT_EQ(b.ledger.current.recordNumber, 2);
 }
 
-// The order the board promises: repeated neighbour swaps while the first has less cash.
-std::vector<std::string> ExchangeSorted(std::vector<PlayerRecord> players) {
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < players.size(); ++i) {
-            if (players[i].cash < players[i + 1].cash) {
-                std::swap(players[i], players[i + 1]);
-                swapped = true;
-            }
-        }
-    }
+// The order the board promises, as a sort of the whole file: more cash first, equal cash in file order.
+std::vector<std::string> WholeFileOrder(std::vector<PlayerRecord> players) {
+    std::stable_sort(players.begin(), players.end(),
+                     [](const PlayerRecord& a, const PlayerRecord& b) { return a.cash > b.cash; });
     std::vector<std::string> names;
     for (const PlayerRecord& p : players) names.push_back(FixedField(p.name, 25));
     return names;
 }
 
-TEST(ScoreTable, OrderMatchesTheExchangeSortOnManyTies) {
-    std::mt19937 random(7);
-    std::vector<PlayerRecord> players;
-    for (int i = 0; i < 400; ++i) {
-        players.push_back(Player("P" + std::to_string(i), static_cast<int32_t>(random() % 9) * 50 - 100));
-    }
-    LedgerDoor d;
-    WriteBytes(d.ledger.path, PlayerFileBytes(players));
-    ScoreTable table = LoadScoreTable(d.platform, d.ledger);
-    ASSERT_EQ(table.Count(), players.size());
+// Every page from the first until one comes back empty, as the board reads them.
+std::vector<std::string> PagedOrder(LedgerDoor& d, size_t pageSize) {
     std::vector<std::string> names;
-    for (size_t rank = 0; rank < table.Count(); ++rank) names.push_back(table.Entry(rank).name);
-    EXPECT_EQ(names, ExchangeSorted(players));
+    std::vector<ScoreEntry> page = ReadScorePage(d.platform, d.ledger, nullptr, pageSize);
+    while (!page.empty()) {
+        EXPECT_LE(page.size(), pageSize);
+        for (const ScoreEntry& entry : page) names.push_back(entry.record.name);
+        const ScoreRank last = page.back().rank;
+        page = ReadScorePage(d.platform, d.ledger, &last, pageSize);
+    }
+    return names;
+}
+
+TEST(ScorePages, PagingToTheEndGivesTheWholeFileSortEvenWithManyTies) {
+    struct Case {
+        int players;
+        int distinctCash;  // few values: long runs of ties across page edges
+        size_t pageSize;
+    } cases[] = {{0, 3, 10},  {1, 1, 10},   {10, 1, 10},  {11, 2, 10}, {400, 9, 10},
+                 {997, 4, 10}, {250, 250, 7}, {300, 1, 1},  {64, 2, 64}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.players) + " players, " + std::to_string(c.distinctCash) + " cash values");
+        std::vector<PlayerRecord> players;
+        for (int i = 0; i < c.players; ++i) {
+            const auto value = static_cast<int32_t>(random() % static_cast<uint32_t>(c.distinctCash));
+            const int32_t cash = value == 0 ? INT32_MIN : value == 1 ? INT32_MAX : value * 50 - 100;
+            players.push_back(Player("P" + std::to_string(i), cash));
+        }
+        LedgerDoor d;
+        WriteBytes(d.ledger.path, PlayerFileBytes(players));
+        EXPECT_EQ(PagedOrder(d, c.pageSize), WholeFileOrder(players));
+    }
+}
+
+TEST(HighScores, PagesCarryOnAcrossARunOfEqualCashInFileOrder) {
+    std::vector<PlayerRecord> players;
+    for (int i = 1; i <= 23; ++i) players.push_back(Player("Tied " + std::to_string(i), i == 5 ? 900 : 300));
+    Board b;
+    b.Run(players, kTakeIt + kFirstAnswer + kFirstAnswer + kEnter);
+    // The third page: the players after the first 20 in the board's order.
+    EXPECT_EQ(b.ListedName(8), FixedField("Tied 21", 25));
+    EXPECT_EQ(b.ListedName(9), FixedField("Tied 22", 25));
+    EXPECT_EQ(b.ListedName(10), FixedField("Tied 23", 25));
+    EXPECT_TRUE(b.RowBlank(11));
+    EXPECT_TRUE(b.ExitPromptShown());
+    const std::string sent = b.platform.sent;
+    EXPECT_LT(sent.find("Tied 5 "), sent.find("Tied 1 ")) << "the richest heads the first page";
+    for (int i = 1; i <= 23; ++i) {
+        EXPECT_EQ(testing::Count(sent, FixedField("Tied " + std::to_string(i), 25)), 1) << "listed once: " << i;
+    }
 }
 
 }  // namespace

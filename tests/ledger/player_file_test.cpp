@@ -196,6 +196,64 @@ TEST(SignInPlayer, SameDayWithNoRacesLeftIsToldAndSentBackWithNothingWritten) {
     EXPECT_EQ(ReadBytes(s.ledger.path), before);
 }
 
+TEST(SignInPlayer, ThePlayerOnAnotherLineIsRefusedThereAndTheFirstCallKeepsItsRecord) {
+    for (const bool newPlayer : {true, false}) {
+        SCOPED_TRACE(newPlayer ? "new player" : "returning player");
+        SignIn first;
+        const std::string before = newPlayer ? "" : PlayerFileBytes({Player("Ann", 5), Player("John Smith", 250)});
+        WriteBytes(first.ledger.path, before);
+        ASSERT_TRUE(first.Run());
+        const std::string afterFirst = ReadBytes(first.ledger.path);
+
+        SignIn second;
+        second.ledger.path = first.ledger.path;
+        ASSERT_FALSE(second.Run());
+        EXPECT_EQ(second.ended.exitCode, 0);
+        EXPECT_TRUE(second.ended.errorLine.empty());
+        EXPECT_EQ(second.door.ending, CallEnding::OnAnotherLine);
+        EXPECT_NE(second.Row(18).find("You are already playing on another line. Please play again later!"),
+                  std::string::npos)
+            << second.Row(18);
+        EXPECT_NE(second.Row(21).find("Press <ENTER> to exit to Gallop BBS"), std::string::npos) << second.Row(21);
+        EXPECT_TRUE(second.RowBlank(10)) << "no statistics box";
+        EXPECT_EQ(ReadBytes(first.ledger.path), afterFirst) << "nothing written";
+
+        first.ledger.current.cash = 777;  // the first call plays on and saves as usual
+        SavePlayer(first.door, first.ledger);
+        EXPECT_EQ(ReadPlayers(first.ledger.path).back().cash, 777);
+
+        first.ledger.file.Close();  // the first call ends: the player may sign in again
+        SignIn third;
+        third.ledger.path = first.ledger.path;
+        EXPECT_TRUE(third.Run());
+        EXPECT_EQ(third.ledger.current.cash, 777);
+    }
+}
+
+TEST(SignInPlayer, TheSignInIsLoggedAndStartsTheCallsCash) {
+    struct Case {
+        std::vector<PlayerRecord> players;
+        const char* line;
+        int32_t cash;
+    };
+    const Case cases[] = {
+        {{}, "event=sign-in player=new cash=100 races_left=5", 100},
+        {{Player("John Smith", -40, 2, 3, 1)}, "event=sign-in player=returning cash=-40 races_left=1", -40},
+        {{Player("John Smith", 60, 2, 3, 0, "12-22-2026")}, "event=sign-in player=returning cash=60 races_left=5",
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SignIn s;
+        WriteBytes(s.ledger.path, PlayerFileBytes(c.players));
+        ASSERT_TRUE(s.Run());
+        ASSERT_EQ(s.platform.logLines.size(), 1u);
+        EXPECT_EQ(s.platform.logLines[0], " " + std::string(c.line));
+        EXPECT_EQ(s.door.cashAtStart, c.cash);
+        EXPECT_EQ(s.door.cashNow, c.cash);
+    }
+}
+
 TEST(SignInPlayer, NegativeRacesLeftOnTheSameDayIsAlsoRefused) {
     SignIn s;
     WriteBytes(s.ledger.path, PlayerFileBytes({Player("John Smith", 80, 1, 4, -2, "12-23-2026")}));
@@ -296,6 +354,7 @@ TEST(SignInPlayer, LongNameIsStoredCutAndFoundAgainOnTheNextCall) {
     const std::string afterFirst = ReadBytes(path);
     ASSERT_EQ(afterFirst.size(), 51u);
     EXPECT_EQ(afterFirst.substr(0, 25), "Maximilian Alexander Fitz");
+    first.ledger.file.Close();  // that call has ended
 
     SignIn second;
     second.ledger.path = path;
@@ -381,7 +440,7 @@ private:
     void (*previousSignal_)(int) = SIG_DFL;
 };
 
-TEST(SignInPlayer, NewPlayerThatCannotBeWrittenStopsTheCallAndTheNextTakesTheTornPlace) {
+TEST(SignInPlayer, NewPlayerThatCannotBeWrittenStopsTheCallAndIsCutBackToTheLastWholeRecord) {
     const std::string before = PlayerFileBytes({Player("Ann", 5), Player("Bea", 6)});
     SignIn full;
     WriteBytes(full.ledger.path, before);
@@ -390,11 +449,8 @@ TEST(SignInPlayer, NewPlayerThatCannotBeWrittenStopsTheCallAndTheNextTakesTheTor
         EXPECT_FALSE(full.Run());
     }
     EXPECT_NE(full.ended.exitCode, 0);
-    EXPECT_EQ(full.ended.errorLine.rfind(full.ledger.path + ": cannot write record 3: ", 0), 0u)
-        << full.ended.errorLine;
-    const std::string torn = ReadBytes(full.ledger.path);
-    ASSERT_LT(torn.size(), before.size() + 51) << "no whole record was written";
-    EXPECT_EQ(torn.substr(0, before.size()), before);
+    EXPECT_EQ(full.ended.errorLine, full.ledger.path + ": cannot write record 3: File too large");
+    EXPECT_EQ(ReadBytes(full.ledger.path), before) << "the part of the new record is cut off";
     full.ledger.file.Close();  // the stopped program's lock goes with it
 
     SignIn next;

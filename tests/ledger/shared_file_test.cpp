@@ -19,6 +19,7 @@ using testing::ReadBytes;
 using testing::ReadPlayers;
 using testing::ScratchFolder;
 using testing::WriteBytes;
+using testing::FileIn;
 
 TEST(SharedPlayerFile, NewPlayersSigningInAtOnceEachGetTheirOwnRecord) {
     ScratchFolder folder;
@@ -89,13 +90,18 @@ TEST(SharedPlayerFile, SavesFromManyLinesNeverTearOrMoveAnotherRecord) {
     }
 }
 
+// Opens the file and takes its whole-file lock, as another line in the middle of its work.
+void LockAsAnotherLine(RecordFile& file, const std::string& path, bool shared) {
+    std::string reason;
+    ASSERT_TRUE(file.Open(path, reason)) << reason;
+    ASSERT_TRUE(shared ? file.LockShared(reason) : file.LockExclusive(reason)) << reason;
+}
+
 TEST(RecordFile, ExclusiveLockWaitsForAReaderToLetGo) {
     ScratchFolder folder;
     const std::string path = FileIn(folder, "user.lst");
-    std::string reason;
     RecordFile reader;
-    ASSERT_TRUE(reader.Open(path, reason)) << reason;
-    ASSERT_TRUE(reader.LockShared(reason)) << reason;
+    LockAsAnotherLine(reader, path, true);
 
     std::atomic<bool> writerIn{false};
     std::thread writer([&] {
@@ -111,6 +117,74 @@ TEST(RecordFile, ExclusiveLockWaitsForAReaderToLetGo) {
     reader.Unlock();
     writer.join();
     EXPECT_TRUE(writerIn);
+}
+
+TEST(RecordFile, ALockHeldPastThePatienceIsAClearFailureNotAnEndlessWait) {
+    ScratchFolder folder;
+    const std::string path = FileIn(folder, "user.lst");
+    RecordFile holder;
+    LockAsAnotherLine(holder, path, false);
+    std::string reason;
+    struct Case {
+        const char* what;
+        bool (RecordFile::*lock)(std::string&);
+    } cases[] = {{"exclusive", &RecordFile::LockExclusive}, {"shared", &RecordFile::LockShared}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordFile waiter;
+        ASSERT_TRUE(waiter.Open(path, reason)) << reason;
+        waiter.SetLockPatience(std::chrono::milliseconds(150));
+        const auto start = std::chrono::steady_clock::now();
+        std::string why;
+        EXPECT_FALSE((waiter.*c.lock)(why));
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, std::chrono::milliseconds(150));
+        EXPECT_LT(waited, std::chrono::seconds(4)) << "gave up long after its patience";
+        EXPECT_NE(why.find("another copy of the door has held it"), std::string::npos) << why;
+    }
+}
+
+TEST(SignInPlayer, AFileLockedPastThePatienceStopsWithOneLineAndLeavesTheFileAlone) {
+    testing::LedgerDoor d;
+    const std::string before = PlayerFileBytes({Player("Ann", 5)});
+    WriteBytes(d.ledger.path, before);
+    RecordFile holder;
+    LockAsAnotherLine(holder, d.ledger.path, false);
+    d.ledger.file.SetLockPatience(std::chrono::milliseconds(100));
+    try {
+        FindOrAddPlayer(d.platform, d.ledger, "John Smith", 5, "12-23-2026");
+        ADD_FAILURE() << "signed in under another's lock";
+    } catch (const ProgramEnded& end) {
+        EXPECT_NE(end.exitCode, 0);
+        EXPECT_EQ(end.errorLine.rfind(d.ledger.path + ": cannot lock the file: another copy", 0), 0u) << end.errorLine;
+    }
+    EXPECT_EQ(ReadBytes(d.ledger.path), before);
+}
+
+// The hold lives as long as its open file: the whole-file locks of sign-in, save and the
+// board never take or drop it, nor does any other open and close of the file.
+TEST(RecordFile, ARecordHoldKeepsOtherOpensOutUntilItsFileCloses) {
+    ScratchFolder folder;
+    const std::string path = FileIn(folder, "user.lst");
+    std::string reason;
+    RecordFile call;
+    ASSERT_TRUE(call.Open(path, reason)) << reason;
+    ASSERT_EQ(call.HoldRecord(7, reason), HoldResult::Held) << reason;
+    ASSERT_TRUE(call.LockExclusive(reason)) << reason;  // its own whole-file lock meets no hold
+    call.Unlock();
+    {
+        RecordFile passing;  // opened and closed again in the same process
+        ASSERT_TRUE(passing.Open(path, reason)) << reason;
+        ASSERT_TRUE(passing.LockExclusive(reason)) << "a hold is no lock of the file's data";
+        passing.Unlock();
+        EXPECT_EQ(passing.HoldRecord(8, reason), HoldResult::Held) << "another record";
+    }
+    RecordFile other;
+    ASSERT_TRUE(other.Open(path, reason)) << reason;
+    EXPECT_EQ(other.HoldRecord(7, reason), HoldResult::HeldElsewhere);
+    EXPECT_EQ(other.HoldRecord(8, reason), HoldResult::Held) << "the passing open let go when it closed";
+    call.Close();
+    EXPECT_EQ(other.HoldRecord(7, reason), HoldResult::Held);
 }
 
 TEST(RecordFile, ReadsStopAtTheEndAndWritesLandWhereAsked) {

@@ -174,8 +174,8 @@ TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
 }
 
 TEST_F(ConsoleOnPty, ASignalThatEndsTheProgramRestoresTheTerminal) {
-    // A crash, an abort, a file-size limit, a stray user signal.
-    for (int signal : {SIGSEGV, SIGABRT, SIGXFSZ, SIGUSR1}) {
+    // A crash, an abort, a stray user signal. (A file-size limit is ignored: the write fails instead.)
+    for (int signal : {SIGSEGV, SIGABRT, SIGUSR1}) {
         ChildResult child = RunInChild(Terminal(), [&] {
             PosixPlatform platform;
             platform.AttachConsole(true);

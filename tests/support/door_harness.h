@@ -3,6 +3,7 @@
 // settings built for a known caller, and scripts timed by how long the
 // program has waited (so they work across midnight too).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,8 +32,13 @@ public:
             FireDue();
         }
     }
+    // A scripted action ends the wait as the double's own events do; the deadline
+    // the program named is what lastTimeSliceTicks shows.
     void ReleaseTimeSlice(int32_t maxTicks) override {
-        TestPlatform::ReleaseTimeSlice(maxTicks);
+        int32_t allowed = std::max(maxTicks, 1);
+        if (!afterWaited_.empty()) allowed = std::clamp(afterWaited_.begin()->first - ticksWaited, 1, allowed);
+        TestPlatform::ReleaseTimeSlice(allowed);
+        lastTimeSliceTicks = maxTicks;
         FireDue();
     }
     bool LocalKeyWaiting() override {

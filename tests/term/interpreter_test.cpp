@@ -454,5 +454,92 @@ TEST(Interpreter, ResetForgetsAnOpenSequenceAndInsertMode) {
     EXPECT_EQ(console.Row(1, 3), "Hx ");
 }
 
+
+// --- Whole texts take runs of glyphs at a time; single bytes one at a time ---
+
+// A fixed mix of glyphs, controls, sequences and AVATAR commands, the same on every run.
+std::string MixedStream(size_t length) {
+    const std::vector<std::string> pieces{
+        "plain text ", "\xDB\xDB\xB1\xB0", std::string(97, '\xC4'), "\r\n", "\n", "\b", "\t", "\f",
+        ESC + "[1;33;44m", ESC + "[0m", ESC + "[7C", ESC + "[3D", ESC + "[12;70H", ESC + "[2A", ESC + "[K",
+        ESC + "[s", ESC + "[u", ESC + "[?7h", ESC + "X", ESC + "[19900B", ESC + "[MFab\x0E",
+        Bytes({22, 1, 0x4E}), Bytes({22, 8, 23, 75}), Bytes({22, 9}), Bytes({22, 14}), Bytes({22, 7}),
+        Bytes({25, '=', 130}), Bytes({22, 25, 3, 'a', '\xB2', 'c', 40}), Bytes({22, 13, 0x1F, '#', 2, 5}),
+        Bytes({22, 10, 1, 2, 2, 20, 70}), Bytes({22, 25, 6, 22, 25, 1, 'z', 9, '!', 30}),
+    };
+    uint32_t draw = 2024;
+    std::string stream;
+    while (stream.size() < length) {
+        draw = draw * 1103515245u + 12345u;
+        stream += pieces[(draw >> 16) % pieces.size()];
+    }
+    return stream;
+}
+
+struct RunCase {
+    const char* what;
+    std::string bytes;
+    int left = 1, top = 1, right = 80, bottom = 23;
+};
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.what; }
+
+class WholeOrBytewise : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WholeOrBytewise, LeaveTheSameCellsCursorAndAttribute) {
+    const RunCase& c = GetParam();
+    LocalConsole whole;
+    LocalConsole bytewise;
+    for (LocalConsole* console : {&whole, &bytewise}) {
+        console->video.WriteDirect(std::string(2000, '.'), 1, 1, 0x1B);
+        console->screen.SetWindow(c.left, c.top, c.right, c.bottom);
+    }
+    whole.Feed(c.bytes);
+    for (char b : c.bytes) bytewise.screen.InterpretByte(static_cast<uint8_t>(b));
+    EXPECT_EQ(whole.video.Memory(), bytewise.video.Memory()) << c.what;
+    EXPECT_EQ(whole.screen.CursorRow(), bytewise.screen.CursorRow()) << c.what;
+    EXPECT_EQ(whole.screen.CursorColumn(), bytewise.screen.CursorColumn()) << c.what;
+    EXPECT_EQ(whole.screen.Attribute(), bytewise.screen.Attribute()) << c.what;
+    EXPECT_EQ(whole.screen.InsertMode(), bytewise.screen.InsertMode()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interpreter, WholeOrBytewise,
+    ::testing::Values(
+        RunCase{"a run wrapping over rows and scrolling at the bottom", ESC + "[21;5H" + std::string(400, '\xB1')},
+        RunCase{"a run inside a small window", "\f" + std::string(95, 'w') + "\r\n" + std::string(30, 'v'), 10, 5, 20, 8},
+        RunCase{"a run in insert mode", "abcdef" + Bytes({22, 8, 1, 2, 22, 9}) + std::string(100, 'i')},
+        RunCase{"runs between colour changes", ESC + "[1;31m" + "red" + ESC + "[44m" + std::string(79, '\xDB') + ESC + "[0mx"},
+        RunCase{"patterns of runs", Bytes({22, 25, 5, 'a', 'b', 'c', 'd', 'e', 200}) + "tail"},
+        RunCase{"a mixed stream", MixedStream(20'000)},
+        RunCase{"a mixed stream in a window", MixedStream(20'000), 3, 2, 77, 20}));
+
+// The surface is asked for each row segment once, not for each cell.
+TEST(Interpreter, GlyphRunsReachTheSurfaceARowSegmentAtATime) {
+    struct RunSurface : RecordingSurface {
+        void WriteRun(int row, int column, const uint8_t*, int count, uint8_t) override {
+            runs.push_back({row, column, count});
+        }
+        std::vector<std::vector<int>> runs;
+    } surface;
+    LocalScreen screen(surface);
+    screen.ResetLocalScreen(false, true);
+    screen.InterpretText(ESC + "[2;61H" + std::string(150, 'x') + "\r\n" + "ab");
+    EXPECT_EQ(surface.runs, (std::vector<std::vector<int>>{{2, 61, 20}, {3, 1, 80}, {4, 1, 50}, {5, 1, 2}}));
+    EXPECT_EQ(surface.cellWrites, 0);
+}
+
+// A pattern played twice, holding a pattern of 200 glyphs played 255 times: the
+// second inner play runs out of allowance 17 glyphs into its 69th round.
+TEST(InterpreterLimits, AnAllowanceEndingInsideARunOfGlyphsStopsAtThatCell) {
+    const std::string inner = PatternCommand(std::string(200, 'x'), 255);
+    RecordingSurface surface;
+    LocalScreen screen(surface);
+    screen.ResetLocalScreen(false, true);
+    screen.InterpretText(PatternCommand(PatternCommand(inner, 1), 2));
+    const long innerCommand = static_cast<long>(inner.size());  // each byte of it costs one too
+    EXPECT_EQ(LocalScreen::kPatternWorkLimit - 2 * innerCommand - 200L * 255L - 200L * 68L, 17L);
+    EXPECT_EQ(surface.cellWrites, 200L * 255L + 200L * 68L + 17L);
+}
+
 }  // namespace
 }  // namespace gw::testing

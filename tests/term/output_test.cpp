@@ -257,5 +257,87 @@ TEST(Output, MonochromeConsoleIgnoresColoursWhileTheCallerGetsThem) {
     EXPECT_EQ(door.screen.Attribute(), 0x07);
 }
 
+
+// --- An ASCII caller's copy: 7-bit, no escapes, moves made as ASCII can ---
+
+struct AsciiCase {
+    const char* what;
+    std::string shown;  // already on the local screen (nothing sent)
+    int row, column;    // the cursor before the text
+    std::string text;
+    std::string sent;
+};
+void PrintTo(const AsciiCase& c, std::ostream* os) { *os << c.what; }
+
+class AsciiCallerCopy : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(AsciiCallerCopy, CarriesOnlySevenBitTextAndTheMovesAsciiCanMake) {
+    const AsciiCase& c = GetParam();
+    OutputDoor out(kAscii);
+    out.door.screen.InterpretText(c.shown);
+    out.door.screen.SetCursor(c.row, c.column);
+    PrintText(out.door, c.text);
+    EXPECT_EQ(out.platform.sent, c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, AsciiCallerCopy,
+    ::testing::Values(
+        AsciiCase{"the menu marker moves back onto itself", "", 8, 51, "<" + ESC + "[D", "<\b"},
+        AsciiCase{"the blank field moves back to its start", "", 12, 40, "  " + ESC + "[2D", "  \b\b"},
+        AsciiCase{"back no further than the left edge", "", 1, 3, ESC + "[9D", "\b\b"},
+        AsciiCase{"back 0 is back one", "", 1, 5, ESC + "[0D", "\b"},
+        AsciiCase{"a place on the same row is backspaces", "", 4, 10, ESC + "[4;3H", std::string(7, '\b')},
+        AsciiCase{"up is left out", "", 5, 5, ESC + "[2Ax", "x"},
+        AsciiCase{"down and a place on another row are left out", "", 5, 5, ESC + "[B" + ESC + "[9;1H", ""},
+        AsciiCase{"forward sends again what the caller has, not blanks", "a\xC4\xB3" "d", 1, 1, ESC + "[3CX", "a-|X"},
+        AsciiCase{"forward stops at the right edge", "", 1, 78, ESC + "[9C", "  "},
+        AsciiCase{"colours, line clears and saves are left out", "", 1, 1,
+                  ESC + "[1;33;44m" + ESC + "[K" + ESC + "[s" + "ok", "ok"},
+        AsciiCase{"a lone ESC is dropped and its next byte shown", "", 1, 1, ESC + "x", "x"},
+        AsciiCase{"a sequence cut off by the end of the text is dropped", "", 1, 1, "ab" + ESC + "[12", "ab"},
+        AsciiCase{"box lines, blocks, shades and letters", "", 1, 1, "\xC9\xCD\xBB\xBA\xC5\xDB\xB0\xB2\x82\xA5\x9A",
+                  "+-+|+###eNU"},
+        AsciiCase{"the PC symbols of the control range and DEL", "", 1, 1, Bytes({1, 3, 16, 17, 24, 31, 127}),
+                  "o*><^v^"},
+        AsciiCase{"the controls the line acts on pass", "", 1, 1, "\a\b\t\r\n\f", "\a\b\t\r\n\f"},
+        AsciiCase{"AVATAR codes never reach the line", "", 1, 1, Bytes({22, 1, 0x1F}) + Bytes({25, 'x', 3}),
+                  "-ovvx*"}));
+
+// A picture goes out in small pieces, which may cut an escape in two.
+TEST(Output, AsciiCallerGetsAnEscapeCutBetweenTwoTextsAsOne) {
+    struct Case {
+        const char* what;
+        std::string first, second, sent;
+    };
+    for (const Case& c : {Case{"cut inside the sequence", "ab" + ESC + "[1", "Dx", "ab\bx"},
+                          Case{"cut after the ESC", "ab" + ESC, "[Dx", "ab\bx"},
+                          Case{"a lone ESC at the end", "ab" + ESC, "x", "abx"},
+                          Case{"a place on another row, cut", ESC + "[12;", "5Hx", "x"}}) {
+        OutputDoor out(kAscii);
+        PrintText(out.door, c.first);
+        PrintText(out.door, c.second);
+        EXPECT_EQ(out.platform.sent, c.sent) << c.what;
+    }
+}
+
+TEST(Output, AsciiCallerLeavesTheLocalScreenItsRealGlyphsAndMoves) {
+    OutputDoor out(kAscii);
+    PrintText(out.door, "\xC9\xCD\xCD\xBB" + ESC + "[3DX");
+    EXPECT_EQ(out.platform.sent, "+--+\b\b\bX");
+    EXPECT_EQ(out.door.video.RowText(1).substr(0, 4), "\xC9X\xCD\xBB");
+    EXPECT_EQ(out.door.screen.CursorColumn(), 3);
+    EXPECT_EQ(out.door.video.CursorColumn(), 2);  // the hardware cursor follows the local screen
+}
+
+TEST(Output, AnsiAndAvatarCallersGetTheTextAsItIs) {
+    const std::string text = "\xC9\xCD\xBB<" + ESC + "[D" + Bytes({22, 1, 0x1F});
+    for (int mode : {kAnsi, kAvatar}) {
+        OutputDoor out(mode);
+        PrintText(out.door, text);
+        EXPECT_EQ(out.platform.sent, text) << mode;
+    }
+}
+
 }  // namespace
 }  // namespace gw::testing

@@ -60,6 +60,14 @@ TEST_F(ChoiceBarTest, KeysMoveTheHighlightAndEnterAnswers) {
         {"caller's cursor right", 1, {}, "\x1B[C\r", 2},
         {"caller's cursor left", 2, {}, "\x1B[D\r", 1},
         {"caller's end", 1, {}, "\x1B[K\r", 2},
+        {"caller's application-mode right", 1, {}, "\x1BOC\r", 2},
+        {"caller's application-mode down", 1, {}, "\x1BOB\r", 2},
+        {"caller's end key", 1, {}, "\x1B[4~\r", 2},
+        {"caller's home key from no", 2, {}, "\x1B[1~\r", 1},
+        {"control-right is ignored", 1, {}, "\x1B[1;5C\r", 1},
+        {"delete, page and function keys are ignored", 1, {}, "\x1B[3~\x1B[6~\x1BOP\x1B[17~\r", 1},
+        {"bracketed paste markers are ignored", 1, {}, "\x1B[200~\x1B[201~\r", 1},
+        {"escape and a blank: the blank moves", 1, {}, "\x1B \r", 2},
     };
     for (const auto& c : cases) {
         Prepare(1);

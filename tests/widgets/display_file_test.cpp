@@ -104,6 +104,15 @@ TEST_F(DisplayFileTest, KeysTypedMeanwhileAreDroppedOnePerChunk) {
     EXPECT_EQ(KeyWaiting(door), 0);
 }
 
+// Half of a key dropped would leave its last letter for the next menu as a hot key.
+TEST_F(DisplayFileTest, ACursorKeyTypedMeanwhileIsDroppedWhole) {
+    Write("pony2.ANS", std::string(13, '*'));
+    PrepareViewer(1);
+    platform.QueueReceived("\x1BOB");
+    ShowDisplayFile(door, Base());
+    EXPECT_EQ(KeyWaiting(door), 0) << "the first chunk's check took all three bytes";
+}
+
 TEST_F(DisplayFileTest, KeysStayWhenTheViewerKeyCheckIsOff) {
     Write("pony2.ANS", std::string(13, '*'));
     PrepareViewer(1);

@@ -31,14 +31,20 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         {"escape erases every typed character", "", "ab\x1B\r", 2, "", "ab" + kErase + kErase},
         {"escape on an empty field sends nothing", "", "\x1B\r", 2, "", ""},
         {"enter on an empty field", "", "\r", 2, "", ""},
-        {"caller's cursor key is escape then two characters", "", "5\x1B[A\r", 2, "[A",
-         "5" + kErase + "[A"},
-        {"caller's cursor key as far as the length allows", "", "\x1B[A\r", 1, "[", "["},
+        {"caller's cursor left is one key the field ignores", "", "5\x1B[D\r", 2, "5", "5"},
+        {"caller's cursor keys, home, end and delete", "", "5\x1B[A\x1B[H\x1B[F\x1B[K\x1B[1~\x1B[4~\x1B[3~6\r", 2,
+         "56", "56"},
+        {"caller's application-mode cursor keys", "", "\x1BOD\x1BOB5\r", 2, "5", "5"},
+        {"caller's control-right and function keys", "", "\x1B[1;5C\x1BOP\x1B[15~5\r", 2, "5", "5"},
+        {"bracketed paste: the markers go, the digits are typed", "", "\x1B[200~12\x1B[201~\r", 2, "12",
+         "12"},
+        {"escape and a letter: the field is erased, then the letter typed", "", "ab\x1Bx\r", 2, "x",
+         "ab" + kErase + kErase + "x"},
         {"local cursor key is ignored", KeyUp, "7\r", 2, "7", "7"},
         {"local function key is ignored", std::string{'\0', ';'}, "\r", 2, "", ""},
         {"a received NUL is ignored", "", std::string{'4', '\0', '2', '\r'}, 2, "42", "42"},
         {"control codes are not echoed", "", "\x0C\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
-        {"high code page characters are typed", "", "\xF6\r", 2, "\xF6", "\xF6"},
+        {"high code page characters are typed, echoed in ASCII", "", "\xF6\r", 2, "\xF6", "/"},
         {"negative length upper-cases", "", "ab\r", -2, "AB", "AB"},
         {"positive length keeps the case", "", "ab\r", 2, "ab", "ab"},
     };
@@ -49,10 +55,19 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         ForgetSent();
         std::string typed = FieldInput(door, "Amount:", 14, 4, c.length);
         int width = c.length < 0 ? -c.length : c.length;
-        std::string blank = std::string(width, ' ') + Csi(std::to_string(width) + "D");
+        std::string blank = std::string(width, ' ') + std::string(width, '\b');  // ASCII moves back by backspaces
         EXPECT_EQ(typed, c.typed) << c.name;
         EXPECT_EQ(platform.sent, "Amount:" + blank + c.echo + "\r\n") << c.name;
     }
+}
+
+TEST_F(FieldInputTest, CursorKeyArrivingInTwoPiecesIsStillOneKey) {
+    Prepare(0);
+    platform.QueueReceived("5\x1B");
+    platform.At(platform.ReadTickCount() + 1, [&] { platform.QueueReceived("[D7\r"); });
+    ForgetSent();
+    EXPECT_EQ(FieldInput(door, "Amount:", 14, 4, 2), "57");
+    EXPECT_EQ(platform.sent, "Amount:  \b\b57\r\n");  // ASCII moves back by backspaces
 }
 
 TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldInEveryMode) {
@@ -61,7 +76,7 @@ TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldInEveryMode) {
         platform.QueueReceived("\r");
         ForgetSent();
         FieldInput(door, "Amount:", 14, 4, 2);
-        EXPECT_TRUE(Sent("  " + Csi("2D"))) << "mode " << mode;
+        EXPECT_TRUE(Sent(mode == 0 ? "  \b\b" : "  " + Csi("2D"))) << "mode " << mode;
     }
 }
 

@@ -63,6 +63,21 @@ TEST_F(LightBarMenuTest, KeysMoveWrapAndChoose) {
         {"caller's cursor down", {Caller("\x1B[B"), Caller("\r")}, 2},
         {"caller's cursor up", {Caller("\x1B[A"), Caller("\r")}, 4},
         {"caller's end", {Caller("\x1B[K"), Caller("\r")}, 4},
+        {"caller's end as xterm sends it", {Caller("\x1B[F"), Caller("\r")}, 4},
+        {"caller's end key", {Caller("\x1B[4~"), Caller("\r")}, 4},
+        {"caller's home key after end", {Caller("\x1B[K\x1B[1~"), Caller("\r")}, 1},
+        {"application-mode down is down, never the hot key B", {Caller("\x1BOB"), Caller("\r")}, 2},
+        {"application-mode up", {Caller("\x1BOA"), Caller("\r")}, 4},
+        {"application-mode end, then home", {Caller("\x1BOF\x1BOH"), Caller("\r")}, 1},
+        {"caller's right, left, insert, delete and page keys are ignored",
+         {Caller("\x1B[C\x1B[D\x1BOC\x1B[2~\x1B[3~\x1B[5~\x1B[6~"), Caller("\r")}, 1},
+        {"control-right ends in C, D or B and fires nothing",
+         {Caller("\x1B[1;5C\x1B[1;5D\x1B[1;2B\x1B[1;5P"), Caller("\r")}, 1},
+        {"function keys and a cursor report are ignored",
+         {Caller("\x1BOP\x1BOQ\x1B[15~\x1B[[B\x1B[24;80R"), Caller("\r")}, 1},
+        {"bracketed paste: markers ignored, a pasted hot key is typed",
+         {Caller("\x1B[200~P\x1B[201~")}, 2},
+        {"ESC and a hot key is the hot key", {Caller("\x1BQ")}, 4},
         {"hot key", {Caller("P")}, 2},
         {"hot key from elsewhere", {Local(KeyDown), Local(KeyDown), Caller("Q")}, 4},
         {"lower-case hot key does nothing", {Caller("b"), Caller("q"), Local(KeyDown), Caller("\r")}, 2},
@@ -73,6 +88,13 @@ TEST_F(LightBarMenuTest, KeysMoveWrapAndChoose) {
         Prepare(1);
         EXPECT_EQ(MainMenu(c.keys), c.chosen) << c.name;
     }
+}
+
+TEST_F(LightBarMenuTest, ApplicationModeKeyArrivingInPiecesIsStillOneKey) {
+    Prepare(1);
+    platform.QueueReceived("\x1BO");
+    platform.At(platform.ReadTickCount() + 1, [&] { platform.QueueReceived("B\r"); });
+    EXPECT_EQ(MainMenu({}), 2);
 }
 
 TEST_F(LightBarMenuTest, SharedFirstCharacterAlwaysChoosesTheEarlierItem) {
@@ -171,11 +193,12 @@ TEST_F(LightBarMenuTest, AsciiCallerGetsEverythingButTheFrame) {
     for (char line : std::string("\xD5\xCD\xB8\xBE\xD4\xB3")) {
         EXPECT_EQ(platform.sent.find(line), std::string::npos) << int(uint8_t(line));
     }
-    EXPECT_TRUE(Sent(kMainTitle));
+    EXPECT_TRUE(Sent("+ Gallopwinds +"));  // the title's line ends in ASCII
     EXPECT_TRUE(Sent(std::string(24, ' ')));
     for (const std::string& item : kMainItems) EXPECT_TRUE(Sent(item.substr(1))) << item;
     EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), '>'), 2);
-    EXPECT_TRUE(Sent("<" + Csi("D")));
+    EXPECT_TRUE(Sent("<\b"));  // the move back onto the marker, as ASCII makes it
+    EXPECT_EQ(platform.sent.find('\x1B'), std::string::npos);
 }
 
 TEST_F(LightBarMenuTest, CountBeyondTheListIsCutToTheList) {

@@ -47,6 +47,13 @@ TEST_F(PromptsTest, WaitForEnterEchoesNothing) {
     EXPECT_EQ(KeyWaiting(door), 0);
 }
 
+TEST_F(PromptsTest, WaitForEnterTakesACursorKeyWholeAndLeavesWhatFollowsEnter) {
+    Prepare(1);
+    platform.QueueReceived("\x1BOB\x1B[1;5C\x1B\rB");
+    WaitForEnter(door);
+    EXPECT_EQ(PollKeyDecoded(door), "B") << "Enter after a lone ESC still counts; the B is the next key";
+}
+
 TEST_F(PromptsTest, NoticeIsShownInGreenUntilEnterThenBothLinesAreBlanked) {
     Prepare(1);
     std::string shownText;

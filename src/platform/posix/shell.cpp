@@ -31,7 +31,7 @@ struct IgnoredWhileShellRuns {
 };
 
 [[noreturn]] void ExecShell(const std::string& shell) {
-    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGTERM, SIGHUP, SIGWINCH, SIGXFSZ}) std::signal(signal, SIG_DFL);
     execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
     std::fprintf(stderr, "Cannot start %s: %s\r\n", shell.c_str(), std::strerror(errno));
     _exit(127);

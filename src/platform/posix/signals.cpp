@@ -93,6 +93,7 @@ void Install() {
     Handle(SIGWINCH, OnResize, 0);
     Handle(SIGPIPE, SIG_IGN, 0);
     for (int signal : kFatalSignals) Handle(signal, OnFatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+    Handle(SIGXFSZ, SIG_IGN, 0);  // past a file-size limit a write fails and is reported, instead of killing the door
     std::atexit(RestoreAtExit);
 }
 

@@ -1,0 +1,243 @@
+// Starts the built program as today's boards do, and as a sysop does, and checks
+// who gets the sysop's keys: a board's caller never, whatever the drop file and
+// board.cfg say; the sysop at the door's own terminal always.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/program_call.h"
+
+namespace {
+
+using gw::testing::LineKind;
+using gw::testing::ProgramCall;
+using gw::testing::ProgramSetup;
+using gw::testing::ReadWholeFile;
+using gw::testing::ScratchFolder;
+using Clock = std::chrono::steady_clock;
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string DoorSys(const std::string& port) {
+    std::vector<std::string> lines(20);
+    lines[0] = port;
+    lines[1] = "38400";
+    lines[3] = "1";
+    lines[9] = "ADA LOVELACE";
+    lines[18] = "30";
+    lines[19] = "GR";
+    return CrLfLines(lines);
+}
+
+std::string Dorinfo(const std::string& port) {
+    return CrLfLines({"TEST BOARD", "THE", "SYSOP", port, "38400 BAUD,N,8,1", " 0", "ADA", "LOVELACE", "LONDON",
+                      "1", "30", "30"});
+}
+
+std::string BoardCfg(int linkMode) {
+    return "Test Board\r\nThe Sysop\r\n5\r\n" + std::to_string(linkMode) + "\r\n0\r\n0\r\n";
+}
+
+// What the sysop's hot keys would be: shell, exit, hang-up, chat, a minute more.
+const char kSysopKeys[] = "\x1bj\x1bx\x1bh\x1b" "c\x1b=";
+const char kTitlePrompt[] = "> to continue";
+const char kSignedIn[] = " New Player! ";
+
+
+// A door folder with the sysop's shell at a script that leaves a marker, and the
+// built program started there with the line on its standard input and output.
+class Door {
+public:
+    Door() {
+        folder_.Write("board.cfg", BoardCfg(0));
+        const std::string script = folder_.Write("shell.sh", "#!/bin/sh\necho ran > '" + ShellMarker() + "'\n");
+        chmod(script.c_str(), 0755);
+    }
+
+    const ScratchFolder& Folder() const { return folder_; }
+    bool ShellRan() const { return std::filesystem::exists(ShellMarker()); }
+
+    // With |lineAsDevice| the door's standard input is also link mode 1's serial device (a getty line).
+    ProgramCall& Start(LineKind kind, const std::vector<std::string>& arguments, bool lineAsDevice = false) {
+        ProgramSetup setup{arguments, folder_.Path(), kind, {{"SHELL", folder_.Path() + "/shell.sh"}}};
+        if (lineAsDevice) setup.environment.emplace_back("GALLOPWINDS_DEVICE", "/proc/self/fd/0");
+        call_.emplace(setup);
+        return *call_;
+    }
+
+    std::string PlayerFile() const { return ReadWholeFile(folder_.Path() + "/user.lst"); }
+
+private:
+    std::string ShellMarker() const { return folder_.Path() + "/shell-ran"; }
+
+    ScratchFolder folder_;
+    std::optional<ProgramCall> call_;
+};
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The caller hangs up: the door ends on its own within 2 s, exit 0.
+void ExpectHangUpEndsTheCall(ProgramCall& call) {
+    const auto hungUp = Clock::now();
+    call.HangUp();
+    std::optional<int> code = call.Ended(5.0);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the caller hung up";
+    EXPECT_EQ(*code, 0);
+    EXPECT_LT(SecondsSince(hungUp), 2.0);
+}
+
+bool Failed(const std::string& call) { return call.rfind("FAILED", 0) == 0; }
+
+// A caller plays up to sign-in, typing every sysop key at the title screen first.
+// What the caller received up to sign-in, or why it did not get there.
+std::string CallerTriesTheSysopKeys(ProgramCall& call) {
+    if (!call.ReceiveUntil(kTitlePrompt)) return "FAILED: no title on the line in " + ::testing::PrintToString(call.Received());
+    call.Type(kSysopKeys);
+    call.Type("\r");
+    if (!call.ReceiveUntil(kSignedIn)) {
+        return "FAILED: no sign-in after the sysop keys in " + ::testing::PrintToString(call.Received());
+    }
+    const std::string& all = call.Received();
+    return all.substr(0, all.find(kSignedIn) + sizeof kSignedIn - 1);
+}
+
+struct BoardCase {
+    const char* name;
+    const char* fileName;
+    std::string contents;
+    int linkMode;
+    std::string reference;  // the same layout naming COM1, played in link mode 0
+};
+
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
+
+const BoardCase kBoardCases[] = {
+    {"Com0DoorSys", "DOOR.SYS", DoorSys("COM0:"), 0, DoorSys("COM1:")},
+    {"Com0Dorinfo", "DORINFO1.DEF", Dorinfo("COM0"), 0, Dorinfo("COM1")},
+    {"Com10Dorinfo", "DORINFO1.DEF", Dorinfo("COM10"), 0, Dorinfo("COM1")},
+    {"Com12Dorinfo", "DORINFO1.DEF", Dorinfo("COM12"), 0, Dorinfo("COM1")},
+    {"Com1WithABlankDorinfo", "DORINFO1.DEF", Dorinfo("COM1 "), 0, Dorinfo("COM1")},
+    {"TelnetPortDoorSys", "DOOR.SYS", DoorSys("TELNET"), 0, DoorSys("COM1:")},
+    {"LinkMode2", "DOOR.SYS", DoorSys("COM1:"), 2, DoorSys("COM1:")},
+};
+
+// The caller's bytes of one call up to sign-in, or a line saying why there are none.
+std::string PlayToSignIn(LineKind kind, const char* fileName, const std::string& contents, int linkMode,
+                         bool& shellRan) {
+    Door door;
+    door.Folder().Write(fileName, contents);
+    door.Folder().Write("board.cfg", BoardCfg(linkMode));
+    ProgramCall& call = door.Start(kind, {fileName});
+    std::string received = CallerTriesTheSysopKeys(call);
+    if (!Failed(received)) ExpectHangUpEndsTheCall(call);
+    shellRan = door.ShellRan();
+    return received;
+}
+
+using BoardParam = std::pair<BoardCase, LineKind>;
+
+class BoardCall : public ::testing::TestWithParam<BoardParam> {};
+
+TEST_P(BoardCall, CallerGetsNoSysopKeyAndTheBytesOfACom1Call) {
+    const auto& [c, kind] = GetParam();
+    bool shellRan = false;
+    const std::string call = PlayToSignIn(kind, c.fileName, c.contents, c.linkMode, shellRan);
+    ASSERT_FALSE(Failed(call)) << call;
+    EXPECT_FALSE(shellRan) << "the caller's ESC j ran the sysop's shell";
+    for (const char* sysopText : {"Sysop Chat Mode", "shelled to DOS", "Hanging Up", "Returning to BBS"}) {
+        EXPECT_EQ(call.find(sysopText), std::string::npos) << sysopText;
+    }
+    bool referenceShellRan = false;
+    const std::string reference = PlayToSignIn(kind, c.fileName, c.reference, 0, referenceShellRan);
+    EXPECT_EQ(call, reference) << "the caller's bytes differ from a COM1 call's";
+}
+
+std::vector<BoardParam> BoardParams() {
+    std::vector<BoardParam> params;
+    for (const BoardCase& c : kBoardCases) {
+        for (LineKind kind : {LineKind::Terminal, LineKind::Socket}) params.emplace_back(c, kind);
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardCall, ::testing::ValuesIn(BoardParams()), [](const auto& tc) {
+    return std::string(tc.param.first.name) + gw::testing::LineKindName(tc.param.second);
+});
+
+class EitherLine : public ::testing::TestWithParam<LineKind> {};
+
+TEST_P(EitherLine, DoorSysInAFolderNamedPcboardIsReadAsDoorSys) {
+    Door door;
+    door.Folder().Write("bbs/pcboard/node1/DOOR.SYS", DoorSys("COM1:"));
+    ProgramCall& call = door.Start(GetParam(), {"bbs/pcboard/node1/DOOR.SYS"});
+    const std::string received = CallerTriesTheSysopKeys(call);
+    ASSERT_FALSE(Failed(received)) << received << call.StandardError();
+    EXPECT_EQ(door.PlayerFile().substr(0, 12), "Ada Lovelace") << "the name of DOOR.SYS line 10";
+    ExpectHangUpEndsTheCall(call);
+}
+
+TEST_P(EitherLine, MissingDropFileIsTheErrorLineWithThePathAsTypedAndExitOne) {
+    Door door;
+    ProgramCall& call = door.Start(GetParam(), {"nodes/Node1/door.sys"});
+    EXPECT_EQ(call.Ended(), 1);
+    EXPECT_EQ(call.StandardError(), "\nERROR: nodes/Node1/door.sys not found or BBS type not recognized\n");
+    EXPECT_EQ(call.ReceiveAll(0.2), "") << "nothing reaches the caller";
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardLines, EitherLine, ::testing::Values(LineKind::Terminal, LineKind::Socket),
+                         [](const auto& tc) { return gw::testing::LineKindName(tc.param); });
+
+// The sysop at the door's own terminal: Alt-J runs the shell and Alt-X ends the call.
+void ExpectSysopKeys(const std::vector<std::string>& arguments) {
+    Door door;
+    door.Folder().Write("DOOR.SYS", DoorSys("COM1:"));
+    ProgramCall& call = door.Start(LineKind::Terminal, arguments);
+    ASSERT_TRUE(call.ReceiveUntil("continue")) << "no title on the console: " << call.StandardError();
+    call.Type("\x1bj");
+    for (auto end = Clock::now() + std::chrono::seconds(10); !door.ShellRan() && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(door.ShellRan()) << "Alt-J ran no shell";
+    // Keys typed while the terminal goes back to raw mode may be lost: Alt-X again until it ends.
+    std::optional<int> code;
+    for (int tries = 0; tries < 20 && !code; ++tries) {
+        call.Type("\x1bx");
+        code = call.Ended(0.5);
+    }
+    ASSERT_TRUE(code.has_value()) << "Alt-X did not end the call";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST(SysopAtTheConsole, LocalModeByHandHasTheHotKeys) { ExpectSysopKeys({}); }
+
+TEST(SysopAtTheConsole, LocalOptionWithADropFileHasTheHotKeys) { ExpectSysopKeys({"--local", "DOOR.SYS"}); }
+
+// A getty line: the serial device of link mode 1 is the door's own standard input.
+// Needs the platform's check that the console is not the caller's own device.
+TEST(GettyLine, SerialDeviceThatIsStandardInputOpensNoConsole) {
+    Door door;
+    door.Folder().Write("DOOR.SYS", DoorSys("COM1:"));
+    door.Folder().Write("board.cfg", BoardCfg(1));
+    ProgramCall& call = door.Start(LineKind::Terminal, {"DOOR.SYS"}, /*lineAsDevice=*/true);
+    const std::string received = CallerTriesTheSysopKeys(call);
+    ASSERT_FALSE(Failed(received)) << received << call.StandardError();
+    EXPECT_FALSE(door.ShellRan()) << "the caller's ESC j ran the sysop's shell";
+    EXPECT_EQ(received.find("\x1b[?1049h"), std::string::npos) << "the console's alternate screen on the caller's line";
+    ExpectHangUpEndsTheCall(call);
+}
+
+}  // namespace
