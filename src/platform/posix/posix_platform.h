@@ -13,8 +13,9 @@
 
 namespace gw {
 
-// The real platform: the terminal as the sysop's console, the caller's line on
-// standard input/output or a serial device, the monotonic clock.
+// The real platform: the terminal as the sysop's console (only where it is not the
+// caller's), the caller's line on standard input/output, a serial device or a descriptor
+// the board handed down, its output held until the program waits, the monotonic clock.
 class PosixPlatform : public Platform {
 public:
     PosixPlatform();
