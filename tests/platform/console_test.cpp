@@ -125,6 +125,24 @@ TEST_F(ConsoleOnPty, CellsAreKeptUntilAttachThenDrawnOnTheAlternateScreenAndGive
     EXPECT_TRUE(Cooked());
 }
 
+TEST_F(ConsoleOnPty, PicturesPresentedBetweenWaitsAreDrawnOnceAsTheLastOne) {
+    ChildResult child = RunInChild(Terminal(), [&] {
+        PosixPlatform platform;
+        platform.AttachConsole(true);
+        for (char c : {'a', 'b', 'c'}) {
+            platform.PresentScreen(Filled(c, 0x07), 0, 0);
+            platform.LocalKeyWaiting();  // a key check draws nothing
+        }
+        platform.ReleaseTimeSlice(1);
+        platform.EndProgram(0);
+        return std::string();
+    });
+    EXPECT_TRUE(ExitedWith(child, 0));
+    EXPECT_EQ(Count(shown, "aaaa"), 0u);
+    EXPECT_EQ(Count(shown, "bbbb"), 0u);
+    EXPECT_EQ(Count(shown, "c"), 2000u);
+}
+
 TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
     ChildResult child = RunInChild(Terminal(), [&] {
         PosixPlatform platform;
@@ -162,6 +180,7 @@ TEST_F(ConsoleOnPty, ASignalThatEndsTheProgramRestoresTheTerminal) {
             PosixPlatform platform;
             platform.AttachConsole(true);
             platform.PresentScreen(Filled('x', 0x1E), 3, 3);
+            platform.ReleaseTimeSlice(1);  // drawn when the door waits
             std::raise(signal);
             return std::string("survived");
         });
@@ -275,6 +294,96 @@ TEST_F(ConsoleOnPty, ASuspendSignalDuringTheShellDoesNotStopTheDoor) {
     std::string state = shell.Findings();
     EXPECT_NE(state.find("State:"), std::string::npos);
     EXPECT_EQ(state.find("stopped"), std::string::npos) << state;
+}
+
+// Where the caller's line runs on the door's own terminal, that terminal is the caller's:
+// no console, no local key, no shell, nothing on it but the caller's bytes.
+struct ConsoleRuleCase {
+    const char* name;
+    bool sysopMayHaveIt;
+    const char* line;  // "same": the serial device is the terminal; "other": another one;
+                       // "stdio": the line is standard input/output
+    bool viaDevTty;    // standard input/output opened as /dev/tty, the terminal's other name
+    bool console;
+};
+
+class ConsoleRule : public ConsoleOnPty {
+protected:
+    // Fresh terminals for each case, so no key typed in one is left for the next. Echo is off:
+    // the terminal's own echo of a key is not the door's output.
+    void FreshTerminals() {
+        TearDown();
+        SetUp();
+        termios mode{};
+        tcgetattr(slave, &mode);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(slave, TCSANOW, &mode);
+        char name[128];
+        ASSERT_EQ(openpty(&otherMaster, &otherSlave, name, nullptr, nullptr), 0);
+        otherPath = name;
+        ASSERT_EQ(ttyname_r(slave, name, sizeof name), 0);
+        ownPath = name;
+    }
+    void TearDown() override {
+        if (otherMaster >= 0) close(otherMaster);
+        if (otherSlave >= 0) close(otherSlave);
+        otherMaster = otherSlave = -1;
+        ConsoleOnPty::TearDown();
+    }
+    int otherMaster = -1;
+    int otherSlave = -1;
+    std::string otherPath;
+    std::string ownPath;
+};
+
+void TakeTerminalAsDevTty() {
+    setsid();
+    ioctl(0, TIOCSCTTY, 1);
+    int tty = open("/dev/tty", O_RDWR);
+    dup2(tty, 0);
+    dup2(tty, 1);
+    close(tty);
+}
+
+TEST_F(ConsoleRule, TheTerminalIsTheSysopsOnlyWhenTheCallersLineIsAnotherDevice) {
+    const ConsoleRuleCase cases[] = {
+        {"serial line on another device", true, "other", false, true},
+        {"the sysop may not have it", false, "other", false, false},
+        {"getty: the serial line is the terminal", true, "same", false, false},
+        {"the same terminal reached as /dev/tty", true, "same", true, false},
+        {"the line on standard input/output", true, "stdio", false, false},
+    };
+    for (const ConsoleRuleCase& c : cases) {
+        FreshTerminals();
+        ShellScript shell(std::string("echo ran > ") + kMark + "\n");
+        ChildResult child = RunInChild(Terminal(), [&] {
+            if (c.viaDevTty) TakeTerminalAsDevTty();
+            shell.UseAsShell();
+            std::string line = c.line;
+            setenv("GALLOPWINDS_DEVICE", (line == "same" ? ownPath : otherPath).c_str(), 1);
+            PosixPlatform platform;
+            int irq = 0;
+            platform.OpenLink(1, irq, 0, line == "stdio");
+            platform.AttachConsole(c.sysopMayHaveIt);
+            platform.PresentScreen(Filled('#', 0x07), 0, 0);
+            Type("\x1bj");
+            WaitUntil([&] { return platform.LocalKeyWaiting() || platform.CharsWaiting(); }, 0.5);
+            std::string report = platform.LocalKeyWaiting() ? "local key" : "no local key";
+            platform.RunCommandInterpreter();
+            platform.SendText("caller");
+            platform.EndProgram(report == "local key" ? 0 : 3);
+            return std::string();
+        });
+        EXPECT_TRUE(ExitedWith(child, c.console ? 0 : 3)) << c.name;
+        EXPECT_EQ(shell.Findings(), c.console ? "ran\n" : "") << c.name;
+        if (c.console) {
+            EXPECT_EQ(shown.find(kEnterScreen), 0u) << c.name;
+        } else if (std::string(c.line) == "other") {
+            EXPECT_EQ(shown, "") << c.name;
+        } else {
+            EXPECT_EQ(shown, "caller") << c.name;
+        }
+    }
 }
 
 TEST(ConsoleAbsent, TheShellDoesNothingWithoutALocalConsole) {

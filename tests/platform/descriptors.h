@@ -2,7 +2,10 @@
 // Helpers for tests that run the platform on real descriptors: a child process
 // with its standard input/output on a given descriptor, bounded waits, reads.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +40,31 @@ inline std::string ReadFor(int fd, double seconds = 0.2) {
     }
     return bytes;
 }
+
+// A TCP connection on the loopback address: the caller's end and the end a board accepted.
+struct TcpPair {
+    TcpPair() {
+        int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+            caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(caller, reinterpret_cast<sockaddr*>(&address), size) == 0) accepted = accept(listener, nullptr, nullptr);
+        }
+        close(listener);
+    }
+    ~TcpPair() {
+        if (caller >= 0) close(caller);
+        if (accepted >= 0) close(accepted);
+    }
+    TcpPair(const TcpPair&) = delete;
+    TcpPair& operator=(const TcpPair&) = delete;
+    int caller = -1;
+    int accepted = -1;
+};
 
 struct ChildResult {
     std::string report;  // what the body returned

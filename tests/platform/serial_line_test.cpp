@@ -79,6 +79,7 @@ TEST_F(SerialOnPty, BytesGoOutAndComeInUntranslated) {
     int irq = 0;
     platform.OpenLink(1, irq, 0, false);
     EXPECT_EQ(platform.SendText("hi\r\n\x1b[0m\n"), 9);
+    platform.ReleaseTimeSlice(1);
     EXPECT_EQ(ReadFor(master), "hi\r\n\x1b[0m\n");
 
     ASSERT_EQ(write(master, "a\r\xff", 3), 3);

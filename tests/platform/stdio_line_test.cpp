@@ -72,6 +72,7 @@ TEST(StdioLine, ASocketCarriesBothWaysAndTheCallerClosingItIsCarrierLoss) {
         std::string report = platform.FossilPresent(1) ? "present|" : "absent|";
         OpenStdio(platform);
         report += std::to_string(platform.SendText("to caller")) + "|";
+        platform.ReleaseTimeSlice(1);
         WaitUntil([&] { return platform.CharsWaiting() == 1; });
         report += ReadAll(platform) + "|";
         WaitUntil([&] { return platform.CarrierLost(); });
@@ -193,7 +194,7 @@ TEST(CallerLineStall, AStalledSendIsWaitedOutWhileTheCarrierShowsTheCallerIsTher
         SocketLine::Close(line.fds[1]);
         caller.join();
         EXPECT_EQ(sent == size, carrier) << "carrier " << carrier << ", sent " << sent;
-        EXPECT_EQ(callerGot, sent) << "carrier " << carrier;
+        EXPECT_EQ(callerGot == size, carrier) << "carrier " << carrier << ", the caller got " << callerGot;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/posix/caller_line.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -24,6 +25,42 @@ bool IsSocketFd(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
+
+namespace {
+
+// A terminal's own device number: /dev/tty and /dev/console name another terminal's.
+dev_t TerminalDevice(int fd, const struct stat& info) {
+    unsigned int device = 0;
+    if (ioctl(fd, TIOCGDEV, &device) == 0) return static_cast<dev_t>(device);
+    return info.st_rdev;
+}
+
+}  // namespace
+
+bool SameDevice(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    if (a < 0 || b < 0 || fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+    if (S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode)) {
+        return TerminalDevice(a, first) == TerminalDevice(b, second);
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool IsTcpSocket(int fd) {
+    sockaddr_storage own{};
+    socklen_t size = sizeof own;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
+    if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return false;
+    int type = 0;
+    socklen_t typeSize = sizeof type;
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_STREAM &&
+           getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
+}
+
+bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) || SameDevice(fd, outputFd_); }
 
 CallerLine::CallerLine(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), inputSocket_(IsSocketFd(inputFd)),
@@ -49,14 +86,23 @@ void CallerLine::Fill() {
     char chunk[kReceiveCap];
     ssize_t n = ReadSome(chunk, kReceiveCap - held);
     if (n > 0) {
-        buffer_.append(chunk, static_cast<size_t>(n));
+        buffer_ += speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+    } else if (n < 0 && speech_.HoldsKeys() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        buffer_ += speech_.HeldKeys(Clock::now());
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        lost_ = true;  // end of input, or the line failed (EIO once a terminal hangs up)
+        InputEnded();  // end of input, or the line failed (EIO once a terminal hangs up)
     }
 }
 
+bool CallerLine::TimeToLook(Clock::time_point& last) {
+    const auto now = Clock::now();
+    if (now - last < kLookInterval) return false;
+    last = now;
+    return true;
+}
+
 bool CallerLine::CharsWaiting() {
-    if (head_ == buffer_.size()) Fill();
+    if (head_ == buffer_.size() && TimeToLook(lastInputLook_)) Fill();
     return head_ < buffer_.size();
 }
 
@@ -67,11 +113,12 @@ uint8_t CallerLine::ReadChar() {
 
 bool CallerLine::CarrierLost() {
     if (lost_) return true;
+    if (!TimeToLook(lastCarrierLook_)) return false;
     pollfd line{inputFd_, POLLIN, 0};
     if (poll(&line, 1, 0) <= 0) return false;
     // Bytes sent before a hang-up are read first; the end of input shows after them.
     if (line.revents & POLLIN) Fill();
-    else if (line.revents & kHungUp) lost_ = true;
+    else if (line.revents & kHungUp) InputEnded();
     return lost_;
 }
 
@@ -86,6 +133,7 @@ bool CallerLine::WaitWritable(int milliseconds) {
 // Waits for the line to take more bytes. Stalled past the limit it has gone, unless its
 // carrier shows the caller there, in which case the wait starts again.
 bool CallerLine::AwaitRoom(Clock::time_point& lastProgress) {
+    if (signals::HangUpSignalled()) return false;  // ending: what the line takes now is all
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastProgress);
     int left = sendStallMilliseconds_ - static_cast<int>(waited.count());
     if (left <= 0) {
@@ -96,7 +144,7 @@ bool CallerLine::AwaitRoom(Clock::time_point& lastProgress) {
     return WaitWritable(left);
 }
 
-int CallerLine::Send(const std::string& bytes) {
+size_t CallerLine::WriteAll(const std::string& bytes) {
     size_t sent = 0;
     auto lastProgress = Clock::now();
     while (!lost_ && sent < bytes.size()) {
@@ -111,7 +159,55 @@ int CallerLine::Send(const std::string& bytes) {
         if (!AwaitRoom(lastProgress)) break;
     }
     if (sent < bytes.size()) lost_ = true;  // the rest is dropped: the line has gone
-    return static_cast<int>(sent);
+    return sent;
+}
+
+// What the door sent before the end showed still goes, as it would have unheld.
+void CallerLine::InputEnded() {
+    Flush();
+    lost_ = true;
+}
+
+void CallerLine::Flush() {
+    if (held_.empty()) return;
+    WriteAll(held_);
+    held_.clear();
+}
+
+// The counts are of the door's bytes; the line may carry more (UTF-8, doubled 0xFF).
+int CallerLine::Send(const std::string& bytes) {
+    Flush();
+    std::string line = speech_.ToLine(bytes);
+    return WriteAll(line) == line.size() ? static_cast<int>(bytes.size()) : 0;
+}
+
+int CallerLine::Hold(const std::string& bytes) {
+    if (lost_) return 0;
+    held_ += speech_.ToLine(bytes);
+    if (held_.size() < kHoldCap) return static_cast<int>(bytes.size());
+    Flush();
+    return lost_ ? 0 : static_cast<int>(bytes.size());
+}
+
+void CallerLine::Speak(const LineOptions& options) {
+    WriteAll(speech_.Open(options, IsTcpSocket(inputFd_)));
+    if (options.charset == CharsetChoice::Detect) ProbeCharset();
+}
+
+// Keys typed while the terminal is asked are kept; the answer itself never becomes keys.
+void CallerLine::ProbeCharset() {
+    WriteAll(speech_.StartProbe());
+    const auto deadline = Clock::now() + kProbeWait;
+    while (speech_.Asking() && !lost_ && !signals::HangUpSignalled() && buffer_.size() - head_ < kReceiveCap) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd line{inputFd_, POLLIN, 0};
+        poll(&line, 1, static_cast<int>(left) + 1);
+        Fill();
+    }
+    std::string keys;
+    WriteAll(speech_.EndProbe(keys, Clock::now()));
+    buffer_ += keys;
 }
 
 void CallerLine::DiscardKernelInput() {
@@ -119,10 +215,11 @@ void CallerLine::DiscardKernelInput() {
     for (size_t drained = 0; drained < kFlushLimit && !lost_;) {
         ssize_t n = ReadSome(chunk, sizeof chunk);
         if (n > 0) {
+            speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());  // keeps telnet in step
             drained += static_cast<size_t>(n);
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lost_ = true;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) InputEnded();
         return;
     }
 }

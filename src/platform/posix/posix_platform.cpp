@@ -15,7 +15,19 @@
 
 namespace gw {
 
-PosixPlatform::PosixPlatform() : random_(std::random_device{}()) { signals::Install(); }
+namespace {
+
+// For benchmarks only: every send and every local picture goes out at once, as unheld output did.
+bool UnbufferedAsked() {
+    const char* value = std::getenv("GALLOPWINDS_UNBUFFERED");
+    return value != nullptr && std::string(value) == "1";
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : unbuffered_(UnbufferedAsked()), random_(std::random_device{}()) {
+    signals::Install();
+}
 
 PosixPlatform::~PosixPlatform() { Shutdown(); }
 
@@ -24,23 +36,44 @@ PosixPlatform::~PosixPlatform() { Shutdown(); }
 int32_t PosixPlatform::ReadTickCount() { return clock_.Now(); }
 
 // Widened first: the most negative count has no int magnitude.
-void PosixPlatform::WaitTicks(int n) { clock_.WaitChanges(std::abs(static_cast<int64_t>(n))); }
+void PosixPlatform::WaitTicks(int n) {
+    if (n == 0) return;
+    Flush();
+    clock_.WaitChanges(std::abs(static_cast<int64_t>(n)));
+}
+
+// What the caller and the sysop are to see goes out before the program waits.
+void PosixPlatform::Flush() {
+    if (screenHeld_) Repaint();
+    if (line_) line_->Flush();
+}
 
 void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
+    Flush();
     // A line found gone by this very look for bytes has nothing left to wake a poll:
     // return, so that the watchdog sees it now rather than at the deadline.
     const bool goneBefore = line_ && line_->InputFd() < 0;  // or full, and then bytes wait
-    if (!keys_.empty() || (line_ && line_->CharsWaiting())) return;
+    if (!keys_.empty() || (line_ && line_->CharsWaiting()) || signals::HangUpSignalled()) return;
     if (line_ && !goneBefore && line_->InputFd() < 0) return;
-    std::array<pollfd, 2> waits{};
+    std::array<pollfd, 3> waits{};
     size_t count = 0;
+    if (signals::WakeFd() >= 0) waits[count++] = {signals::WakeFd(), POLLIN, 0};
     if (console_.InputFd() >= 0 && keys_.size() < kKeyQueueCap) waits[count++] = {console_.InputFd(), POLLIN, 0};
     if (line_ && line_->InputFd() >= 0) waits[count++] = {line_->InputFd(), POLLIN, 0};
-    // Until input arrives, a signal comes, or the caller's deadline.
-    int64_t micros = clock_.MicrosecondsToNextTick() + int64_t{std::max(maxTicks, 1) - 1} * 54925;
-    poll(waits.data(), count, static_cast<int>((micros + 999) / 1000));
+    poll(waits.data(), count, SliceMilliseconds(maxTicks));
+    if (line_) line_->LookAgain();
+    signals::TakeWakes();
     FollowResize();
+}
+
+// Until the caller's deadline; a carrier that shows on no descriptor (DCD) is looked at meanwhile.
+int PosixPlatform::SliceMilliseconds(int32_t maxTicks) const {
+    const int64_t ticks = std::clamp<int64_t>(maxTicks, 1, kTicksPerDay);
+    int64_t micros = clock_.MicrosecondsToNextTick() + (ticks - 1) * 54925;
+    if (line_ && line_->CarrierNeedsLooking()) micros = std::min<int64_t>(micros, kCarrierLookMicroseconds);
+    if (line_ && line_->LookSoon()) micros = std::min<int64_t>(micros, kLookSoonMicroseconds);
+    return static_cast<int>((micros + 999) / 1000);
 }
 
 // --- Local keys ---
@@ -65,6 +98,7 @@ void PosixPlatform::PumpKeys() {
             continue;
         }
         // An ESC with nothing after it yet: the rest of a key follows at once, or it is ESC alone.
+        Flush();
         if (!console_.WaitForInput(kEscapeWaitMilliseconds)) {
             DecodeKeys(true);
             return;
@@ -106,10 +140,8 @@ void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
     if (line_) CloseLink();
     if (port == 0) return;
     if (fossil) {
-        // The line takes standard input and output, so they cannot be the sysop's console too.
-        console_.Stop();
-        lineOnStdio_ = true;
         line_ = OpenStdioLine();
+        LineOpened();
         return;
     }
     std::string device = SerialDevicePath(port, std::getenv("GALLOPWINDS_DEVICE"));
@@ -120,13 +152,36 @@ void PosixPlatform::OpenLink(int port, int&, int flowControl, bool fossil) {
     std::string reason;
     line_ = OpenSerialLine(device, flowControl, reason);
     if (!line_) FatalError("Cannot open the serial line " + device + ": " + reason);
+    LineOpened();
 }
 
-void PosixPlatform::OpenHandleLink(int handle, HandleKind, int) {
-    FatalError("Descriptor " + std::to_string(handle) + " cannot be taken as the caller's line");
+// The caller's own device cannot be the sysop's console too (a getty line, a socket on 0-2).
+bool PosixPlatform::ConsoleApartFromLine() const {
+    return !line_ || (!line_->SharesDevice(0) && !line_->SharesDevice(1));
 }
 
-int PosixPlatform::SendText(const std::string& bytes) { return line_ ? line_->Send(bytes) : 0; }
+void PosixPlatform::LineOpened() {
+    if (!ConsoleApartFromLine()) console_.Stop();
+    line_->Speak(lineOptions_);
+}
+
+void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
+    if (line_) CloseLink();
+    const bool socket = kind == HandleKind::Socket;
+    std::string reason;
+    line_ = socket ? OpenSocketHandle(handle, reason) : OpenSerialHandle(handle, flowControl, reason);
+    if (!line_) {
+        FatalError("The caller's line, descriptor " + std::to_string(handle) + " from the drop file, " +
+                   (socket ? "is not a connected stream socket: " : "cannot be driven as a serial device: ") +
+                   reason);
+    }
+    LineOpened();
+}
+
+int PosixPlatform::SendText(const std::string& bytes) {
+    if (!line_) return 0;
+    return unbuffered_ ? line_->Send(bytes) : line_->Hold(bytes);
+}
 
 int PosixPlatform::CharsWaiting() { return line_ && line_->CharsWaiting() ? 1 : 0; }
 
@@ -138,6 +193,7 @@ bool PosixPlatform::CarrierLost() {
 }
 
 void PosixPlatform::SetDtr(bool raised) {
+    Flush();
     if (line_) line_->SetDtr(raised);
 }
 
@@ -147,6 +203,7 @@ void PosixPlatform::FlushReceive() {
 
 void PosixPlatform::CloseLink() {
     if (!line_) return;
+    line_->Flush();
     line_->Close();
     line_.reset();
 }
@@ -154,7 +211,7 @@ void PosixPlatform::CloseLink() {
 // --- Local display ---
 
 void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
-    if (!sysopMayHaveIt || lineOnStdio_ || !console_.Start()) return;
+    if (!sysopMayHaveIt || !ConsoleApartFromLine() || !console_.Start()) return;
     MeasureConsole();
     Repaint();
 }
@@ -168,6 +225,7 @@ void PosixPlatform::MeasureConsole() {
 
 // A picture the terminal took only part of is drawn whole the next time.
 void PosixPlatform::Repaint() {
+    screenHeld_ = false;
     if (!console_.Drawable()) return;
     if (!console_.Write(renderer_.Render(cells_, cursorRow_, cursorColumn_))) renderer_.Invalidate();
 }
@@ -182,8 +240,8 @@ void PosixPlatform::PresentScreen(const ScreenMemory& cells, int cursorRow, int 
     cells_ = cells;
     cursorRow_ = cursorRow;
     cursorColumn_ = cursorColumn;
-    FollowResize();
-    Repaint();
+    screenHeld_ = true;
+    if (unbuffered_) Repaint();
 }
 
 // --- System ---
@@ -213,6 +271,7 @@ void PosixPlatform::PrintShellBanner() {
 
 void PosixPlatform::RunCommandInterpreter() {
     if (!console_.Active()) return;  // no local console: nowhere to run a shell
+    Flush();
     console_.Suspend();
     PrintShellBanner();
     RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
@@ -240,6 +299,7 @@ void PosixPlatform::WriteConsoleLine(const std::string& line) {
 }
 
 void PosixPlatform::Shutdown() {
+    Flush();
     CloseLink();
     console_.Stop();
     terminal_state::RestoreAll();

@@ -13,8 +13,9 @@
 
 namespace gw {
 
-// The real platform: the terminal as the sysop's console, the caller's line on
-// standard input/output or a serial device, the monotonic clock.
+// The real platform: the terminal as the sysop's console (only where it is not the
+// caller's), the caller's line on standard input/output, a serial device or a descriptor
+// the board handed down, its output held until the program waits, the monotonic clock.
 class PosixPlatform : public Platform {
 public:
     PosixPlatform();
@@ -63,7 +64,15 @@ private:
     static constexpr size_t kKeyQueueCap = 32;
     // How long the rest of a key's sequence may take to follow its ESC.
     static constexpr int kEscapeWaitMilliseconds = 50;
+    // A serial line's DCD is looked at no more often than this while the door waits.
+    static constexpr int64_t kCarrierLookMicroseconds = 250000;
+    // A key the line holds back (a possible late charset report) is looked at again this soon.
+    static constexpr int64_t kLookSoonMicroseconds = 100000;
 
+    int SliceMilliseconds(int32_t maxTicks) const;
+    bool ConsoleApartFromLine() const;
+    void LineOpened();
+    void Flush();
     void PumpKeys();
     void DecodeKeys(bool final);
     void MeasureConsole();
@@ -78,8 +87,9 @@ private:
     KeyDecoder decoder_;
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
-    bool lineOnStdio_ = false;
     int carrierWatch_ = 0;
+    bool unbuffered_ = false;
+    bool screenHeld_ = false;  // cells presented since the terminal was last drawn
     LineOptions lineOptions_;
     LogFile log_;
     ScreenMemory cells_{};

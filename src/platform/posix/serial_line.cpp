@@ -18,15 +18,19 @@ constexpr tcflag_t kHardwareFlow = CRTSCTS;
 
 class SerialLine : public CallerLine {
 public:
-    explicit SerialLine(int fd) : CallerLine(fd, fd) {}
+    // A device the board handed down stays open and its own: only its settings are put back.
+    SerialLine(int fd, bool handedDown) : CallerLine(fd, fd), handedDown_(handedDown) {}
     ~SerialLine() override { SerialLine::Close(); }
 
     // Carrier from the modem's DCD line; a device without modem lines shows only hang-ups.
     bool CarrierLost() override {
         if (CallerLine::CarrierLost()) return true;
+        if (!TimeToLook(lastModemLook_)) return false;
         int lines = 0;
         return ModemLines(lines) && !(lines & TIOCM_CAR);
     }
+
+    bool CarrierNeedsLooking() const override { return true; }
 
     void SetDtr(bool raised) override {
         int line = TIOCM_DTR;
@@ -42,7 +46,8 @@ public:
     void Close() override {
         if (inputFd_ < 0) return;
         terminal_state::Restore(terminal_state::Slot::Serial);
-        close(inputFd_);
+        if (handedDown_) terminal_state::RestoreFlags(inputFd_);
+        else close(inputFd_);
         inputFd_ = outputFd_ = -1;
         MarkLost();
     }
@@ -55,6 +60,8 @@ protected:
 
 private:
     bool ModemLines(int& lines) const { return ioctl(inputFd_, TIOCMGET, &lines) == 0; }
+    bool handedDown_;
+    Clock::time_point lastModemLook_{};
 };
 
 // Raw for the call; the speed, data bits, parity and stop bits stay as the board set them.
@@ -101,6 +108,27 @@ std::string SerialDevicePath(int port, const char* deviceVariable) {
     return com == 0 ? std::string() : "/dev/ttyS" + std::to_string(com - 1);
 }
 
+namespace {
+
+// Raw for the call. A device of our own is restored without HUPCL, so closing it never drops
+// DTR; a handed-down one gets the board's settings back exactly, HUPCL included.
+std::unique_ptr<CallerLine> DriveSerialDevice(int fd, int flowControl, bool handedDown, std::string& reason) {
+    termios board{};
+    if (tcgetattr(fd, &board) != 0 || !terminal_state::Save(terminal_state::Slot::Serial, fd, !handedDown)) {
+        reason = std::string("not a serial device (") + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    termios mode = RawSerialMode(board, flowControl);
+    if (tcsetattr(fd, TCSANOW, &mode) != 0) {
+        reason = std::strerror(errno);
+        terminal_state::Restore(terminal_state::Slot::Serial);
+        return nullptr;
+    }
+    return std::make_unique<SerialLine>(fd, handedDown);
+}
+
+}  // namespace
+
 std::unique_ptr<CallerLine> OpenSerialLine(const std::string& path, int flowControl,
                                            std::string& reason) {
     // Non-blocking, so opening does not wait for a carrier; no controlling terminal taken.
@@ -109,20 +137,22 @@ std::unique_ptr<CallerLine> OpenSerialLine(const std::string& path, int flowCont
         reason = std::strerror(errno);
         return nullptr;
     }
-    termios board{};
-    if (tcgetattr(fd, &board) != 0 || !terminal_state::Save(terminal_state::Slot::Serial, fd, true)) {
-        reason = std::string("not a serial device (") + std::strerror(errno) + ")";
-        close(fd);
-        return nullptr;
-    }
-    termios mode = RawSerialMode(board, flowControl);
-    if (tcsetattr(fd, TCSANOW, &mode) != 0) {
+    auto line = DriveSerialDevice(fd, flowControl, false, reason);
+    if (!line) close(fd);
+    return line;
+}
+
+std::unique_ptr<CallerLine> OpenSerialHandle(int fd, int flowControl, std::string& reason) {
+    if (fcntl(fd, F_GETFD) < 0) {
         reason = std::strerror(errno);
-        terminal_state::Restore(terminal_state::Slot::Serial);
-        close(fd);
         return nullptr;
     }
-    return std::make_unique<SerialLine>(fd);
+    terminal_state::SaveFlags(fd);
+    auto line = DriveSerialDevice(fd, flowControl, true, reason);
+    if (!line) return nullptr;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    KeepFromChildren(fd);
+    return line;
 }
 
 }  // namespace gw

@@ -11,5 +11,10 @@ void Install();
 bool HangUpSignalled();
 // True once after each terminal resize.
 bool TakeResize();
+// Readable once a hang-up, termination or resize has come: an idle wait watches it, so a
+// signal ends the wait at once even when it comes just before the wait begins.
+int WakeFd();
+// Empties WakeFd after a wait.
+void TakeWakes();
 
 }  // namespace gw::signals

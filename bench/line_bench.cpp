@@ -1,0 +1,397 @@
+// The door on its line, measured from the caller's side: the built program runs on a packet
+// socket pair (each send it makes arrives as one packet), as a board's caller would reach it.
+// Prints one table; asserts nothing.
+// Usage: bench_line_bench [PATH_TO_GALLOPWINDS]   (default: the door built beside it)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A door folder with a DOOR.SYS of a board's call on its own line.
+fs::path MakeFolder() {
+    char pattern[] = "/tmp/gw-line-bench-XXXXXX";
+    fs::path folder = mkdtemp(pattern);
+    const fs::path assets = fs::path(GW_SOURCE_DIR) / "assets";
+    WriteFile(folder / "board.cfg", "Bench BBS\r\nThe Sysop\r\n10\r\n0\r\n0\r\n0\r\n");
+    for (const char* picture : {"pony2.ANS", "pony2.ASC"}) WriteFile(folder / picture, ReadFile(assets / picture));
+    std::string doorSys;
+    for (int line = 1; line <= 20; ++line) {
+        doorSys += line == 1 ? "COM1:" : line == 2 ? "38400" : line == 10 ? "Bench Caller" : line == 19 ? "60" : line == 20 ? "GR" : "0";
+        doorSys += "\r\n";
+    }
+    WriteFile(folder / "DOOR.SYS", doorSys);
+    return folder;
+}
+
+// Fields of /proc/<pid>/status and /proc/<pid>/stat.
+long StatusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+    }
+    return -1;
+}
+
+long CpuTicks(pid_t pid) {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return -1;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : stat.substr(at + 2)) {
+        if (c == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : -1;
+}
+
+class Door {
+public:
+    // With `traceTo`, the door runs under strace -c, its summary written there.
+    Door(const std::string& program, const fs::path& folder, bool unbuffered, const std::string& traceTo = "") {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+        started_ = Clock::now();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            if (unbuffered) setenv("GALLOPWINDS_UNBUFFERED", "1", 1);
+            dup2(ends[1], 0);
+            dup2(ends[1], 1);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            if (!traceTo.empty()) {
+                execlp("strace", "strace", "-f", "-c", "-o", traceTo.c_str(), program.c_str(), "DOOR.SYS",
+                       static_cast<char*>(nullptr));
+            }
+            execl(program.c_str(), program.c_str(), "DOOR.SYS", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        caller_ = ends[0];
+    }
+    ~Door() {
+        close(caller_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Door(const Door&) = delete;
+    Door& operator=(const Door&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    Clock::time_point Started() const { return started_; }
+
+    // One packet, waiting at most `milliseconds`; false when none came.
+    bool ReadPacket(int milliseconds) {
+        pollfd ready{caller_, POLLIN, 0};
+        if (poll(&ready, 1, milliseconds) <= 0) return false;
+        char chunk[65536];
+        ssize_t n = recv(caller_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        ++packets_;
+        if (!firstByte_) firstByte_ = Clock::now();
+        seen_.append(chunk, static_cast<size_t>(n));
+        return true;
+    }
+    bool Await(const std::string& text, double seconds = 15) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (seen_.find(text) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            ReadPacket(100);
+        }
+        seen_.erase(0, seen_.find(text) + text.size());
+        return true;
+    }
+    void Drain(int quietMilliseconds) {
+        while (ReadPacket(quietMilliseconds)) {
+        }
+        seen_.clear();
+    }
+    void Type(const std::string& keys) {
+        if (send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL) < 0) std::perror("send");
+    }
+    long Packets() const { return packets_; }
+    // Waits for the door to end by itself.
+    void Finish() {
+        for (int i = 0; i < 1000 && pid_ > 0; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    Clock::time_point FirstByte() const { return firstByte_.value_or(Clock::time_point{}); }
+
+private:
+    pid_t pid_ = -1;
+    int caller_ = -1;
+    Clock::time_point started_;
+    std::optional<Clock::time_point> firstByte_;
+    std::string seen_;
+    long packets_ = 0;
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+void Row(const char* what, const std::string& value, const std::string& peer, const std::string& ratio) {
+    std::printf("%-44s %16s %16s %10s\n", what, value.c_str(), peer.c_str(), ratio.c_str());
+}
+
+std::string Number(double value, const char* unit, int decimals = 2) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
+    return text;
+}
+
+std::string Ratio(double a, double b) { return b > 0 ? Number(a / b, "x", 1) : "-"; }
+
+// --- Picture display: from the sign-in's Enter to the whole main menu, the pony2 picture
+// being nearly all of it.
+struct Picture {
+    double milliseconds = 0;
+    long sends = 0;
+};
+
+Picture ShowPicture(const std::string& program, bool unbuffered) {
+    fs::path folder = MakeFolder();
+    Picture shown;
+    {
+        Door door(program, folder, unbuffered);
+        if (door.Await("> to continue")) door.Type("\r");
+        if (door.Await(" New Player! ")) {
+            door.Drain(50);
+            long before = door.Packets();
+            auto start = Clock::now();
+            door.Type("\r");
+            door.Await("uit to BBS");
+            shown.milliseconds = Milliseconds(Clock::now() - start);
+            door.Drain(50);
+            shown.sends = door.Packets() - before;
+        }
+    }
+    fs::remove_all(folder);
+    return shown;
+}
+
+// The system calls of a whole call (to the main menu and out again), as strace counts them.
+long CallSystemCalls(const std::string& program, bool unbuffered) {
+    fs::path folder = MakeFolder();
+    const std::string summary = (folder / "strace.txt").string();
+    {
+        Door door(program, folder, unbuffered, summary);
+        for (auto [text, keys] : {std::pair{"> to continue", "\r"}, {" New Player! ", "\r"}, {"uit to BBS", "Q"},
+                                  {"View High Scores?", "6\r"}, {"> to exit to ", "\r"}}) {
+            door.Await(text);
+            door.Type(keys);
+        }
+        door.Finish();
+    }
+    long total = -1;
+    std::ifstream in(summary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("total") == std::string::npos) continue;
+        std::vector<std::string> words;
+        for (size_t at = 0; at < line.size();) {
+            size_t start = line.find_first_not_of(' ', at);
+            if (start == std::string::npos) break;
+            size_t end = line.find(' ', start);
+            words.push_back(line.substr(start, end - start));
+            at = end == std::string::npos ? line.size() : end;
+        }
+        if (words.size() >= 4) total = std::atol(words[3].c_str());
+    }
+    fs::remove_all(folder);
+    return total;
+}
+
+bool HaveStrace() { return std::system("command -v strace >/dev/null 2>&1") == 0; }
+
+// --- Key to answer: each key's first byte of answer, a few hundred keys.
+std::vector<double> KeyAnswers(Door& door, const std::vector<std::string>& keys, int rounds) {
+    std::vector<double> answers;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        door.Type(keys[static_cast<size_t>(i) % keys.size()]);
+        if (!door.ReadPacket(2000)) break;
+        answers.push_back(Milliseconds(Clock::now() - start));
+        door.Drain(3);
+    }
+    return answers;
+}
+
+void KeyRow(const char* what, const std::vector<double>& answers) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.3f/%.3f/%.3f ms", Median(answers), Percentile(answers, 0.99),
+                  answers.empty() ? 0.0 : *std::max_element(answers.begin(), answers.end()));
+    Row(what, text, std::to_string(answers.size()) + " keys", "");
+}
+
+struct Call {
+    std::vector<double> menu, arrow, stake;
+    double wakesPerSecond = 0;
+    double corePercent = 0;
+    long hwmKilobytes = 0;
+};
+
+Call PlayCall(const std::string& program) {
+    fs::path folder = MakeFolder();
+    Call call;
+    {
+        Door door(program, folder, false);
+        door.Await("> to continue");
+        door.Type("\r");
+        door.Await(" New Player! ");
+        door.Type("\r");
+        door.Await("uit to BBS");
+        door.Drain(100);
+        call.menu = KeyAnswers(door, {"2", "8"}, 300);            // keypad down, up
+        call.arrow = KeyAnswers(door, {"\x1b[B", "\x1b[A"}, 300);  // arrow down, up
+        // Idle at the menu.
+        door.Drain(200);
+        const long switches = StatusField(door.Pid(), "voluntary_ctxt_switches");
+        const long ticks = CpuTicks(door.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        call.wakesPerSecond = static_cast<double>(StatusField(door.Pid(), "voluntary_ctxt_switches") - switches) / 10;
+        call.corePercent = 100.0 * static_cast<double>(CpuTicks(door.Pid()) - ticks) /
+                           static_cast<double>(sysconf(_SC_CLK_TCK)) / 10;
+        door.Drain(50);
+        door.Type("P");
+        door.Await("Pick yer pony");
+        door.Type("B");
+        door.Await("Amount:");
+        door.Drain(50);
+        call.stake = KeyAnswers(door, {"1", "\b"}, 300);
+        door.Type("5\r");
+        door.Await("Win Place or Show");
+        door.Type("W");
+        door.Await("uit to BBS");
+        door.Type("Q");
+        door.Await("View High Scores?");
+        door.Type("6\r");
+        door.Await("> to exit to ");
+        call.hwmKilobytes = StatusField(door.Pid(), "VmHWM");
+        door.Type("\r");
+    }
+    fs::remove_all(folder);
+    return call;
+}
+
+// --- Start-up: exec to the first byte on the line, against exec to the end of /bin/true.
+double StartToFirstByte(const std::string& program) {
+    fs::path folder = MakeFolder();
+    double milliseconds = 0;
+    {
+        Door door(program, folder, false);
+        if (door.ReadPacket(5000)) milliseconds = Milliseconds(door.FirstByte() - door.Started());
+    }
+    fs::remove_all(folder);
+    return milliseconds;
+}
+
+double TrueRun() {
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/true", "true", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    waitpid(pid, nullptr, 0);
+    return Milliseconds(Clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Options meant for Google Benchmark programs (bench/run passes BENCH_ARGS to all) are not a path.
+    const std::string program = argc > 1 && argv[1][0] != '-' ? argv[1] : GW_PROGRAM;
+    signal(SIGPIPE, SIG_IGN);
+    constexpr int kRounds = 7;
+
+    std::vector<double> heldTime, unheldTime, heldSends, unheldSends;
+    for (int round = 0; round < kRounds; ++round) {
+        Picture held = ShowPicture(program, false);
+        Picture unheld = ShowPicture(program, true);
+        heldTime.push_back(held.milliseconds);
+        unheldTime.push_back(unheld.milliseconds);
+        heldSends.push_back(static_cast<double>(held.sends));
+        unheldSends.push_back(static_cast<double>(unheld.sends));
+    }
+    const long heldCalls = HaveStrace() ? CallSystemCalls(program, false) : -1;
+    const long unheldCalls = HaveStrace() ? CallSystemCalls(program, true) : -1;
+    Call call = PlayCall(program);
+    std::vector<double> starts, trues;
+    for (int round = 0; round < 21; ++round) {
+        starts.push_back(StartToFirstByte(program));
+        trues.push_back(TrueRun());
+    }
+
+    std::printf("Line benchmark of %s (medians of %d rounds where several)\n\n", program.c_str(), kRounds);
+    Row("", "held output", "each piece sent", "gain");
+    Row("picture display to a socket: sends", Number(Median(heldSends), "", 0), Number(Median(unheldSends), "", 0),
+        Ratio(Median(unheldSends), Median(heldSends)));
+    Row("picture display to a socket: time", Number(Median(heldTime), "ms"), Number(Median(unheldTime), "ms"),
+        Ratio(Median(unheldTime), Median(heldTime)));
+    if (heldCalls > 0 && unheldCalls > 0) {
+        Row("a whole call to the menu: system calls", std::to_string(heldCalls), std::to_string(unheldCalls),
+            Ratio(static_cast<double>(unheldCalls), static_cast<double>(heldCalls)));
+    } else {
+        Row("a whole call to the menu: system calls", "no strace", "", "");
+    }
+    std::printf("\n");
+    Row("key to answer (median/p99/max)", "", "", "");
+    KeyRow("  main menu, keypad 2/8", call.menu);
+    KeyRow("  main menu, arrow keys", call.arrow);
+    KeyRow("  stake field, digit and backspace", call.stake);
+    std::printf("\n");
+    Row("waiting 10 s at the main menu: wake-ups", Number(call.wakesPerSecond, "/s", 1), "target 2 /s", "");
+    Row("waiting 10 s at the main menu: CPU", Number(call.corePercent, "% core", 3), "target 0.02 %", "");
+    Row("peak resident memory of a call (VmHWM)", Number(static_cast<double>(call.hwmKilobytes) / 1024, "MB"),
+        "target 4 MB", "");
+    Row("start-up to the first byte on the line", Number(Median(starts), "ms"), Number(Median(trues), "ms /bin/true"),
+        Ratio(Median(starts), Median(trues)));
+    return 0;
+}
