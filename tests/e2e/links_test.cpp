@@ -353,5 +353,62 @@ TEST(RealTelnetClient, PlaysACallInCharacterMode) {
     EXPECT_TRUE(WaitUntil([&] { return !client.Running(); }, 10)) << "the client saw the connection close";
 }
 
+// True once something listens on the loopback |port| (read from the kernel's table, so
+// that looking does not use up the listener's one connection).
+bool Listening(int port) {
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, ":%04X 00000000:0000 0A", port);
+    return ReadWholeFile("/proc/net/tcp").find(wanted) != std::string::npos;
+}
+
+// socat in inetd's place: it takes one connection and runs the door on it (nofork: the
+// connection itself is the door's standard input and output, as inetd gives it).
+pid_t StartSocat(int port, const LinkFolder& door) {
+    const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
+    const std::string exec = std::string("EXEC:") + GW_PROGRAM + " --ask-name,nofork";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(door.folder.Path().c_str()) != 0) _exit(126);
+        setenv("SHELL", door.shell.c_str(), 1);
+        int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(OwnTelnetService, SocatAsTheStandInForInetdGivesTheCallerATelnetDoorWithNoSysopKeys) {
+    if (!OnPath("socat") || !OnPath("telnet") || !OnPath("tmux")) GTEST_SKIP() << "socat, telnet or tmux is missing";
+    LinkFolder door;
+    int port = 0;
+    close(Listen(port));
+    pid_t service = StartSocat(port, door);
+    ASSERT_TRUE(WaitUntil([&] { return Listening(port); }, 10)) << "socat never listened";
+    TelnetInTmux client(port);
+    EXPECT_TRUE(client.Shows("Your name:")) << client.Screen();
+    client.Keys("W i l l Enter");
+    EXPECT_TRUE(client.Shows("> to continue")) << client.Screen();
+    client.Keys("Escape j Escape x Escape h");  // the sysop's keys, typed by the caller
+    client.Keys("Enter");
+    EXPECT_TRUE(client.Shows("New Player!")) << client.Screen();
+    client.Keys("Enter");
+    EXPECT_TRUE(client.Shows("Quit to BBS")) << client.Screen();
+    client.Keys("Q");  // no Enter: in line mode the client would hold the key
+    EXPECT_TRUE(client.Shows("View High Scores?")) << client.Screen();
+    client.Keys("6 Enter");
+    EXPECT_TRUE(client.Shows("> to exit to")) << client.Screen();
+    client.Keys("Enter");
+    int status = -1;
+    EXPECT_TRUE(WaitUntil([&] { return waitpid(service, &status, WNOHANG) == service; }, 10));
+    if (status == -1) {
+        kill(service, SIGKILL);
+        waitpid(service, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(door.ShellRan()) << "the caller's ESC j started the sysop's shell";
+    EXPECT_NE(ReadWholeFile(door.folder.Path() + "/user.lst").find("Will"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gw::testing
