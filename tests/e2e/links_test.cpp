@@ -320,6 +320,26 @@ pid_t StartService(int connection, const std::string& folder) {
     return pid;
 }
 
+// A new player at the sign-in screen quits at once, one key at a time as a person types,
+// and the door then ends with 0.
+void QuitThroughTheExitPrompt(const TelnetInTmux& client, pid_t door) {
+    EXPECT_TRUE(client.Shows("New Player!")) << client.Screen();
+    client.Keys("Enter");
+    EXPECT_TRUE(client.Shows("Quit to BBS")) << client.Screen();
+    client.Keys("Q");  // no Enter: in line mode the client would hold the key
+    EXPECT_TRUE(client.Shows("View High Scores?")) << client.Screen();
+    client.Keys("6 Enter");
+    EXPECT_TRUE(client.Shows("> to exit to")) << client.Screen();
+    client.Keys("Enter");
+    int status = -1;
+    EXPECT_TRUE(WaitUntil([&] { return waitpid(door, &status, WNOHANG) == door; }, 10));
+    if (status == -1) {
+        kill(door, SIGKILL);
+        waitpid(door, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST(RealTelnetClient, PlaysACallInCharacterMode) {
     if (!OnPath("telnet") || !OnPath("tmux")) GTEST_SKIP() << "telnet or tmux is not installed";
     LinkFolder door;
@@ -335,21 +355,7 @@ TEST(RealTelnetClient, PlaysACallInCharacterMode) {
     close(connection);
     EXPECT_TRUE(client.Shows("> to continue")) << client.Screen();
     client.Keys("Enter");
-    EXPECT_TRUE(client.Shows("New Player!")) << client.Screen();
-    client.Keys("Enter");
-    EXPECT_TRUE(client.Shows("Quit to BBS")) << client.Screen();
-    client.Keys("Q");  // no Enter: in line mode the client would hold the key
-    EXPECT_TRUE(client.Shows("View High Scores?")) << client.Screen();
-    client.Keys("6 Enter");
-    EXPECT_TRUE(client.Shows("> to exit to")) << client.Screen();
-    client.Keys("Enter");
-    int status = -1;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(door_pid, &status, WNOHANG) == door_pid; }, 10));
-    if (status == -1) {
-        kill(door_pid, SIGKILL);
-        waitpid(door_pid, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QuitThroughTheExitPrompt(client, door_pid);
     EXPECT_TRUE(WaitUntil([&] { return !client.Running(); }, 10)) << "the client saw the connection close";
 }
 
@@ -391,21 +397,7 @@ TEST(OwnTelnetService, SocatAsTheStandInForInetdGivesTheCallerATelnetDoorWithNoS
     EXPECT_TRUE(client.Shows("> to continue")) << client.Screen();
     client.Keys("Escape j Escape x Escape h");  // the sysop's keys, typed by the caller
     client.Keys("Enter");
-    EXPECT_TRUE(client.Shows("New Player!")) << client.Screen();
-    client.Keys("Enter");
-    EXPECT_TRUE(client.Shows("Quit to BBS")) << client.Screen();
-    client.Keys("Q");  // no Enter: in line mode the client would hold the key
-    EXPECT_TRUE(client.Shows("View High Scores?")) << client.Screen();
-    client.Keys("6 Enter");
-    EXPECT_TRUE(client.Shows("> to exit to")) << client.Screen();
-    client.Keys("Enter");
-    int status = -1;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(service, &status, WNOHANG) == service; }, 10));
-    if (status == -1) {
-        kill(service, SIGKILL);
-        waitpid(service, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QuitThroughTheExitPrompt(client, service);
     EXPECT_FALSE(door.ShellRan()) << "the caller's ESC j started the sysop's shell";
     EXPECT_NE(ReadWholeFile(door.folder.Path() + "/user.lst").find("Will"), std::string::npos);
 }
