@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/call_log.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "term/output.h"
@@ -297,9 +298,13 @@ CallerInfo CallerFromOptions(const LaunchOptions& launch) {
 }
 
 // The board sees the door did not run: a non-zero exit, the path as it was typed.
+// The sysop's log says so too, as it does for every other end of a call.
 [[noreturn]] void ErrorStop(Platform& platform, const std::string& given) {
+    const std::string line = "ERROR: " + given + " not found or BBS type not recognized";
+    platform.WriteLogLine("event=end how=" + std::string(EndingName(CallEnding::Error)) +
+                          " seconds=0 reason=" + QuotedLogValue(line));
     platform.WriteConsoleLine("");
-    platform.WriteConsoleLine("ERROR: " + given + " not found or BBS type not recognized");
+    platform.WriteConsoleLine(line);
     platform.EndProgram(1);
 }
 

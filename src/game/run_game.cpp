@@ -31,13 +31,15 @@ const char* GraphicsName(int16_t graphicsMode) {
     return graphicsMode == 1 ? "ansi" : "ascii";
 }
 
+// Logged before the door starts, so a call that ends there (no time left, a line that
+// cannot be opened, a broken board.cfg) still shows what it was.
 void LogStart(Door& door, const CallerInfo& caller, DropFileKind kind) {
     const bool fromFile = kind != DropFileKind::NoneGiven && !door.launch.callerMode;
     LogEvent(door, "start",
              {{"dropfile", fromFile ? caller.dropFilePath : ""},
               {"kind", door.launch.callerMode ? "caller" : KindName(kind)},
               {"speed", caller.baudText},
-              {"graphics", GraphicsName(door.graphicsMode)},
+              {"graphics", GraphicsName(static_cast<int16_t>(ParseInteger(caller.graphicsText)))},
               {"minutes", std::to_string(ParseInteger(caller.minutesText))}});
 }
 
@@ -81,10 +83,10 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     door.launch = launch;
     door.node = launch.nodeGiven ? launch.node : (caller.node > 0 ? caller.node : 1);
     platform.SetLogContext(LogContext(door.node, caller.userName));
+    LogStart(door, caller, kind);
     Game game(door);
     game.config = ReadBoardConfig(platform);
     StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
-    LogStart(door, caller, kind);
     if (launch.askName) AskCallerName(door);
     ClearScreen(door);
     ShowTitleScreen(door);

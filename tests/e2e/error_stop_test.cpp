@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/scratch_folder.h"
@@ -80,27 +83,44 @@ Finished RunProgram(const std::string& argument, const std::string& folder = "",
     return result;
 }
 
+// The whole log of a run in |folder|.
+std::string LogIn(const gw::testing::ScratchFolder& folder) {
+    std::ifstream in(folder.Path() + "/gallopwinds.log", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 TEST(ErrorStop, MissingOrUnrecognisedDropFileNamesThePathAsTypedAndExitsOne) {
     gw::testing::ScratchFolder folder;
     std::string unrecognised = folder.Write("dropfile.txt", "JOHN SMITH\r\n");
     const std::string cases[] = {"/no/such/Door.Sys", unrecognised, folder.Path()};
     for (const std::string& argument : cases) {
-        Finished run = RunProgram(argument);
+        const std::string line = "ERROR: " + argument + " not found or BBS type not recognized";
+        std::filesystem::remove(folder.Path() + "/gallopwinds.log");
+        Finished run = RunProgram(argument, folder.Path());
         ASSERT_TRUE(run.exited) << argument;
         EXPECT_EQ(run.exitCode, 1) << argument << ": the board must see that the door did not run";
-        EXPECT_EQ(run.standardError, "\nERROR: " + argument + " not found or BBS type not recognized\n");
+        EXPECT_EQ(run.standardError, "\n" + line + "\n");
         EXPECT_EQ(run.standardOutput, "") << argument;
+        EXPECT_TRUE(EndsWith(LogIn(folder), " event=end how=error seconds=0 reason=\"" + line + "\"\n")) << LogIn(folder);
     }
 }
 
-TEST(ErrorStop, DropFileEndingEarlyIsAFileErrorWithNonZeroExit) {
+TEST(ErrorStop, DropFileEndingEarlyIsAFileErrorWithExitOneOnStandardErrorAndInTheLog) {
     gw::testing::ScratchFolder folder;
     std::string path = folder.Write("DOOR.SYS", "COM1:\r\n2400\r\n");
-    Finished run = RunProgram(path);
+    Finished run = RunProgram(path, folder.Path());
     ASSERT_TRUE(run.exited);
-    EXPECT_NE(run.exitCode, 0);
-    EXPECT_EQ(run.standardError, "Drop file " + path + " ends after 2 lines; 20 expected\n");
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string line = "Drop file " + path + " ends after 2 lines; 20 expected";
+    EXPECT_EQ(run.standardError, line + "\n");
     EXPECT_EQ(run.standardOutput, "");
+    const std::string log = LogIn(folder);
+    EXPECT_NE(log.find(" event=end how=error seconds="), std::string::npos) << log;
+    EXPECT_TRUE(EndsWith(log, " reason=\"" + line + "\"\n")) << log;
 }
 
 struct StopCase {
@@ -116,7 +136,7 @@ bool OneLineNaming(const std::string& text, const std::string& file, const std::
            text.size() > reason.size() && text.compare(text.size() - reason.size() - 1, reason.size(), reason) == 0;
 }
 
-TEST(ErrorStop, AMissingBoardCfgOrSerialDeviceIsOneLineOnStandardErrorAndANonZeroExit) {
+TEST(ErrorStop, AMissingBoardCfgOrSerialDeviceIsOneLineOnStandardErrorAndExitOne) {
     const StopCase cases[] = {
         {"no board.cfg", nullptr, nullptr, "board.cfg", "No such file or directory"},
         {"no serial device", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n", "/no/such/ttyS0",
@@ -129,7 +149,7 @@ TEST(ErrorStop, AMissingBoardCfgOrSerialDeviceIsOneLineOnStandardErrorAndANonZer
         if (c.boardCfg != nullptr) folder.Write("board.cfg", c.boardCfg);
         Finished run = RunProgram("DOOR.SYS", folder.Path(), c.device);
         ASSERT_TRUE(run.exited) << c.name;
-        EXPECT_NE(run.exitCode, 0) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_TRUE(OneLineNaming(run.standardError, c.file, c.reason)) << c.name << ": " << run.standardError;
         EXPECT_EQ(run.standardOutput, "") << c.name << ": nothing reaches the caller";
     }

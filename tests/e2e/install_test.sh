@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs a built tree into a scratch DESTDIR, as `make install` does, and checks that exactly
-# the program, the door folder's samples and the manual page land where a sysop looks for them.
+# the program, the door folder's samples and the manual page land where a sysop looks for them,
+# and that the installed program makes a door folder from them.
 # Usage: install_test.sh CMAKE BUILD_FOLDER
 cmake=$1 build=$2
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -35,4 +36,15 @@ cmp -s "$source/doc/gallopwinds.6" "$root/share/man/man6/gallopwinds.6" || fail 
 if command -v readelf >/dev/null 2>&1; then
     if readelf -S "$root/bin/gallopwinds" | grep -q '\.symtab'; then fail "bin/gallopwinds is not stripped"; fi
 fi
+
+# The installed program finds its own samples: --init makes a door folder from them,
+# and a second run keeps what the sysop has made of it.
+door=$scratch/doors/gallopwinds
+"$root/bin/gallopwinds" --init "$door" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "--init from the installed tree failed"; }
+for f in board.cfg pony2.ANS pony2.ASC; do
+    cmp -s "$source/assets/$f" "$door/$f" || fail "--init did not copy $f from the installed tree"
+done
+echo "My Own BBS" >"$door/board.cfg"
+"$root/bin/gallopwinds" --init "$door" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "a second --init failed"; }
+[ "$(cat "$door/board.cfg")" = "My Own BBS" ] || fail "a second --init overwrote board.cfg"
 exit 0

@@ -82,8 +82,12 @@ TEST(SysopLog, TwoCallsOnTwoNodesAtOnceWriteWholeLinesNamingTheirNodesAndHowEach
         EXPECT_EQ(lines.front().event, "start");
         EXPECT_TRUE(Has(lines.front().whole, " kind=door.sys speed=\"38400 Baud\" graphics=ansi minutes=60"))
             << lines.front().whole;
+        EXPECT_EQ(lines[1].event, "sign-in");
+        EXPECT_TRUE(Has(lines[1].whole, " player=new cash=100 races_left=5")) << lines[1].whole;
         EXPECT_EQ(lines.back().event, "end");
-        EXPECT_TRUE(Has(lines.back().whole, " " + want.second + " seconds=")) << lines.back().whole;
+        EXPECT_TRUE(std::regex_search(lines.back().whole,
+                                      std::regex(" " + want.second + " seconds=[0-9]+ cash_start=100 cash_end=100$")))
+            << lines.back().whole;
     }
 }
 
@@ -143,7 +147,8 @@ TEST(SysopLog, AFaultThatStopsTheDoorIsLoggedAsWellAsSaidOnStandardError) {
     const LogLine& last = lines.back();
     EXPECT_EQ(last.node, "4");
     EXPECT_EQ(last.name, "Ada Lovelace");
-    EXPECT_TRUE(Has(last.whole, " event=end how=error reason=\"")) << last.whole;
+    EXPECT_TRUE(std::regex_search(last.whole, std::regex(" event=end how=error seconds=[0-9]+ reason=\""))) << last.whole;
+    EXPECT_EQ(lines.front().event, "start") << "what the call was, though it never got going";
     EXPECT_TRUE(Has(last.whole, "board.cfg")) << last.whole;
 }
 

@@ -79,14 +79,16 @@ TEST(LogFile, EachLineIsTheLocalTimeTheCallsContextAndTheFieldsAppendedWhole) {
     node1.Write("event=start kind=door.sys");
     node2.Write("event=start kind=dorinfo");
     node1.WriteFatal("Cannot read \"board.cfg\": No such file or directory");
-    const std::vector<std::string> lines = LinesOf(ReadAll(path));
+    std::vector<std::string> lines = LinesOf(ReadAll(path));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "an older line") << "appended, never truncated";
     const std::string rests[] = {
         R"(node=1 name="Ada Lovelace" event=start kind=door.sys)",
         R"(node=2 name="Robin Goodfellow" event=start kind=dorinfo)",
-        R"(node=1 name="Ada Lovelace" event=end how=error reason="Cannot read \"board.cfg\": No such file or directory")",
+        R"(node=1 name="Ada Lovelace" event=end how=error seconds=N reason="Cannot read \"board.cfg\": No such file or directory")",
     };
+    // The fault's end line gives the call's length so far, whatever the machine's speed.
+    lines[3] = std::regex_replace(lines[3], std::regex(" seconds=[0-9]+ "), " seconds=N ");
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(StartsWithStamp(lines[i + 1], rests[i])) << lines[i + 1];
 }
 

@@ -95,6 +95,7 @@ LogFile::~LogFile() {
 }
 
 void LogFile::Open(const std::string& path) {
+    openedAt_ = std::chrono::steady_clock::now();  // the log is opened as the call starts
     path_ = path.empty() ? kDefaultPath : path;
     if (path_ == "-") {
         fd_ = STDERR_FILENO;
@@ -122,7 +123,10 @@ void LogFile::Write(const std::string& fields) {
     if (error != 0) TellFailure("cannot be written", error);
 }
 
-void LogFile::WriteFatal(const std::string& line) { Write("event=end how=error reason=" + Quoted(line)); }
+void LogFile::WriteFatal(const std::string& line) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - openedAt_);
+    Write("event=end how=error seconds=" + std::to_string(seconds.count()) + " reason=" + Quoted(line));
+}
 
 void LogFile::TellFailure(const std::string& what, int error) {
     if (failureTold_) return;

@@ -2,6 +2,7 @@
 // The sysop's log file: whole lines, each one write with O_APPEND under a lock,
 // UTF-8 with every control byte replaced.
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -21,7 +22,7 @@ public:
     void SetContext(const std::string& fields) { context_ = fields; }
     // One line: the time, the context, then |fields| (code page 437).
     void Write(const std::string& fields);
-    // The line of a fault that stops the program.
+    // The end line of a fault that stops the program: how=error, the call's length so far, the fault.
     void WriteFatal(const std::string& line);
 
 private:
@@ -33,6 +34,7 @@ private:
     bool failureTold_ = false;
     std::string path_;
     std::string context_;
+    std::chrono::steady_clock::time_point openedAt_ = std::chrono::steady_clock::now();
 };
 
 // The local time as ISO 8601 with its offset: 2026-12-23T18:04:05+01:00.
