@@ -2,6 +2,7 @@
 // who gets the sysop's keys: a board's caller never, whatever the drop file and
 // board.cfg say; the sysop at the door's own terminal always.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,50 @@ INSTANTIATE_TEST_SUITE_P(Boards, AnyBoardSetUp, ::testing::ValuesIn(NoShellParam
     return std::string(tc.param.dropFile.name) + "LinkMode" + std::to_string(tc.param.linkMode) +
            gw::testing::LineKindName(tc.param.line);
 });
+
+// A board's COM0 call ends at once, exit 0, however the line goes: the end of input,
+// a hang-up signal, or a write the line no longer takes.
+enum class LineGoes { Closed, HangUpSignal, WriteFails };
+
+struct LineEndCase {
+    const char* name;
+    LineGoes how;
+    LineKind line;
+};
+
+const LineEndCase kLineEnds[] = {
+    {"ClosedTerminal", LineGoes::Closed, LineKind::Terminal},
+    {"ClosedSocket", LineGoes::Closed, LineKind::Socket},
+    {"HangUpSignalTerminal", LineGoes::HangUpSignal, LineKind::Terminal},
+    {"HangUpSignalSocket", LineGoes::HangUpSignal, LineKind::Socket},
+    {"WriteFailsSocket", LineGoes::WriteFails, LineKind::Socket},
+};
+
+class BoardLineEnd : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(BoardLineEnd, EndsTheCom0CallWithinTwoSecondsAndExitZero) {
+    const LineEndCase& c = GetParam();
+    Door door;
+    door.Folder().Write("DOOR.SYS", DoorSys("COM0:"));
+    ProgramCall& call = door.Start(c.line, {"DOOR.SYS"});
+    ASSERT_TRUE(call.ReceiveUntil(kTitlePrompt)) << call.StandardError();
+    const auto gone = Clock::now();
+    switch (c.how) {
+    case LineGoes::Closed: call.HangUp(); break;
+    case LineGoes::HangUpSignal: kill(call.Pid(), SIGHUP); break;
+    case LineGoes::WriteFails:
+        call.StopReading();
+        call.Type("\r");  // the sign-in statistics have nowhere to go
+        break;
+    }
+    const std::optional<int> code = call.Ended(5.0);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the line went";
+    EXPECT_EQ(*code, 0) << call.StandardError();
+    EXPECT_LT(SecondsSince(gone), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardLineEnd, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // The sysop's console as the door draws it: only cursor placement and text matter here.
 class ConsoleScreen {

@@ -282,6 +282,30 @@ TEST_P(SamePlayer, SigningInOnASecondLineIsRefusedThereAndTheFirstCallPlaysOnWho
     EXPECT_EQ(record.recordNumber, 1);
     EXPECT_EQ(record.cash, 100);
     EXPECT_EQ(record.racesLeft, 5);
+    EXPECT_NE(ReadAll(folder.Path() + "/gallopwinds.log").find("event=end how=on-another-line"), std::string::npos)
+        << "the refusal is logged";
+}
+
+// However the first call ends, kill -9 included, the player may sign in again on the next.
+TEST_P(SamePlayer, ACallKilledOutrightLetsThePlayerSignInAgain) {
+    gw::testing::ScratchFolder folder;
+    folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n");
+    const std::string dropFile = folder.Write("line1/DOOR.SYS", DoorSys(CallerName(0)));
+    std::vector<Line> lines;
+    lines.push_back(StartLine(folder.Path(), dropFile, folder.Path() + "/line1.err", GetParam()));
+    ASSERT_GT(lines[0].pid, 0);
+    Answer(lines[0], "> to continue", "\r");
+    ASSERT_TRUE(WaitFor(lines[0], " New Player! ", 15.0)) << "the first call never signed in";
+    kill(lines[0].pid, SIGKILL);
+    waitpid(lines[0].pid, nullptr, 0);
+    lines[0].ended = true;
+
+    lines.push_back(StartLine(folder.Path(), dropFile, folder.Path() + "/line2.err", GetParam()));
+    ASSERT_GT(lines[1].pid, 0);
+    Answer(lines[1], "> to continue", "\r");
+    EXPECT_TRUE(WaitFor(lines[1], " Welcome Back! ", 15.0)) << lines[1].received;
+    EXPECT_EQ(lines[1].received.find("already playing"), std::string::npos);
+    Reap(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoLines, SamePlayer, ::testing::Values(LineKind::Socket, LineKind::Terminal),
