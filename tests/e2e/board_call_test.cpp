@@ -2,11 +2,15 @@
 // who gets the sysop's keys: a board's caller never, whatever the drop file and
 // board.cfg say; the sysop at the door's own terminal always.
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -63,7 +67,7 @@ const char kSignedIn[] = " New Player! ";
 class Door {
 public:
     Door() {
-        folder_.Write("board.cfg", BoardCfg(0));
+        gw::testing::MakeDoorFolder(folder_);
         const std::string script = folder_.Write("shell.sh", "#!/bin/sh\necho ran > '" + ShellMarker() + "'\n");
         chmod(script.c_str(), 0755);
     }
@@ -201,30 +205,218 @@ TEST_P(EitherLine, MissingDropFileIsTheErrorLineWithThePathAsTypedAndExitOne) {
 INSTANTIATE_TEST_SUITE_P(BoardLines, EitherLine, ::testing::Values(LineKind::Terminal, LineKind::Socket),
                          [](const auto& tc) { return gw::testing::LineKindName(tc.param); });
 
-// The sysop at the door's own terminal: Alt-J runs the shell and Alt-X ends the call.
-void ExpectSysopKeys(const std::vector<std::string>& arguments) {
+// Every drop file port text, board.cfg link mode and line a board's call may come with (never
+// --local): ESC j typed at two prompts starts no shell, the console never takes the line, and
+// the caller hanging up ends the door. Link mode 1 with a port that parses opens that port's
+// own device; the getty case of that is GettyLine's.
+struct NoShellCase {
+    const char* name;
+    const char* fileName;
+    std::string contents;
+    bool portParses;
+};
+
+const NoShellCase kNoShellDropFiles[] = {
+    {"DoorSysCom0", "DOOR.SYS", DoorSys("COM0:"), false},
+    {"DoorSysCom1", "DOOR.SYS", DoorSys("COM1:"), true},
+    {"DoorSysTelnet", "DOOR.SYS", DoorSys("TELNET"), false},
+    {"DoorSysEmptyPort", "DOOR.SYS", DoorSys(""), false},
+    {"DorinfoCom0", "DORINFO1.DEF", Dorinfo("COM0"), false},
+    {"DorinfoCom1Blank", "DORINFO1.DEF", Dorinfo("COM1 "), true},
+    {"DorinfoTcp", "DORINFO1.DEF", Dorinfo("TCP:"), false},
+    {"DorinfoCom12", "DORINFO1.DEF", Dorinfo("COM12"), true},
+};
+
+struct NoShellParam {
+    NoShellCase dropFile;
+    int linkMode;
+    LineKind line;
+};
+
+void PrintTo(const NoShellParam& p, std::ostream* os) { *os << p.dropFile.name << " link " << p.linkMode; }
+
+class AnyBoardSetUp : public ::testing::TestWithParam<NoShellParam> {};
+
+TEST_P(AnyBoardSetUp, CallersEscJStartsNoShellAndTheConsoleNeverTakesTheLine) {
+    const NoShellParam& p = GetParam();
+    Door door;
+    door.Folder().Write(p.dropFile.fileName, p.dropFile.contents);
+    door.Folder().Write("board.cfg", BoardCfg(p.linkMode));
+    ProgramCall& call = door.Start(p.line, {p.dropFile.fileName});
+    ASSERT_TRUE(call.ReceiveUntil(kTitlePrompt)) << ::testing::PrintToString(call.Received()) << call.StandardError();
+    call.Type("\x1bj\r");
+    ASSERT_TRUE(call.ReceiveUntil(kSignedIn)) << ::testing::PrintToString(call.Fresh());
+    call.Type("\x1bj\r");
+    ASSERT_TRUE(call.ReceiveUntil("uit to BBS")) << ::testing::PrintToString(call.Fresh());
+    ExpectHangUpEndsTheCall(call);
+    EXPECT_FALSE(door.ShellRan()) << "the caller's ESC j ran the sysop's shell";
+    EXPECT_EQ(call.Received().find("\x1b[?1049h"), std::string::npos) << "the console's alternate screen on the line";
+    EXPECT_EQ(call.Received().find("shelled to DOS"), std::string::npos);
+}
+
+std::vector<NoShellParam> NoShellParams() {
+    std::vector<NoShellParam> params;
+    for (const NoShellCase& dropFile : kNoShellDropFiles) {
+        for (int linkMode : {0, 1, 2}) {
+            if (linkMode == 1 && dropFile.portParses) continue;
+            for (LineKind line : {LineKind::Terminal, LineKind::Socket}) params.push_back({dropFile, linkMode, line});
+        }
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, AnyBoardSetUp, ::testing::ValuesIn(NoShellParams()), [](const auto& tc) {
+    return std::string(tc.param.dropFile.name) + "LinkMode" + std::to_string(tc.param.linkMode) +
+           gw::testing::LineKindName(tc.param.line);
+});
+
+// A board's COM0 call ends at once, exit 0, however the line goes: the end of input,
+// a hang-up signal, or a write the line no longer takes.
+enum class LineGoes { Closed, HangUpSignal, WriteFails };
+
+struct LineEndCase {
+    const char* name;
+    LineGoes how;
+    LineKind line;
+};
+
+const LineEndCase kLineEnds[] = {
+    {"ClosedTerminal", LineGoes::Closed, LineKind::Terminal},
+    {"ClosedSocket", LineGoes::Closed, LineKind::Socket},
+    {"HangUpSignalTerminal", LineGoes::HangUpSignal, LineKind::Terminal},
+    {"HangUpSignalSocket", LineGoes::HangUpSignal, LineKind::Socket},
+    {"WriteFailsSocket", LineGoes::WriteFails, LineKind::Socket},
+};
+
+class BoardLineEnd : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(BoardLineEnd, EndsTheCom0CallWithinTwoSecondsAndExitZero) {
+    const LineEndCase& c = GetParam();
+    Door door;
+    door.Folder().Write("DOOR.SYS", DoorSys("COM0:"));
+    ProgramCall& call = door.Start(c.line, {"DOOR.SYS"});
+    ASSERT_TRUE(call.ReceiveUntil(kTitlePrompt)) << call.StandardError();
+    const auto gone = Clock::now();
+    switch (c.how) {
+    case LineGoes::Closed: call.HangUp(); break;
+    case LineGoes::HangUpSignal: kill(call.Pid(), SIGHUP); break;
+    case LineGoes::WriteFails:
+        call.StopReading();
+        call.Type("\r");  // the sign-in statistics have nowhere to go
+        break;
+    }
+    const std::optional<int> code = call.Ended(5.0);
+    ASSERT_TRUE(code.has_value()) << "still running 5 s after the line went";
+    EXPECT_EQ(*code, 0) << call.StandardError();
+    EXPECT_LT(SecondsSince(gone), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardLineEnd, ::testing::ValuesIn(kLineEnds),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// The sysop's console as the door draws it: only cursor placement and text matter here.
+class ConsoleScreen {
+public:
+    explicit ConsoleScreen(const std::string& bytes) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+                i = Control(bytes, i + 2);
+            } else if (b >= 0x20 && (b < 0x80 || b >= 0xC0)) {
+                Put(b < 0x80 ? static_cast<char>(b) : '?');  // one UTF-8 glyph, one cell
+            }
+        }
+    }
+    std::string Row(int row, int from, int count) const { return rows_[row - 1].substr(from - 1, count); }
+
+private:
+    size_t Control(const std::string& bytes, size_t at) {
+        size_t end = at;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+        if (end < bytes.size() && bytes[end] == 'H') {
+            int row = 1;
+            int column = 1;
+            if (std::sscanf(bytes.substr(at, end - at).c_str(), "%d;%d", &row, &column) < 1) row = 1;
+            row_ = std::clamp(row, 1, 25);
+            column_ = std::clamp(column, 1, 80);
+        }
+        return end;
+    }
+    void Put(char c) {
+        if (column_ <= 80) rows_[row_ - 1][column_ - 1] = c;
+        ++column_;
+    }
+
+    std::vector<std::string> rows_ = std::vector<std::string>(25, std::string(80, ' '));
+    int row_ = 1;
+    int column_ = 1;
+};
+
+// The minutes the status bar shows at the right of its bottom row.
+int MinutesShown(const std::string& console) {
+    return std::atoi(ConsoleScreen(console).Row(25, 72, 4).c_str());
+}
+
+bool WaitForShell(const Door& door) {
+    for (auto end = Clock::now() + std::chrono::seconds(10); !door.ShellRan() && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return door.ShellRan();
+}
+
+struct EndingKey {
+    const char* name;
+    const char* keys;
+};
+
+const EndingKey kEndingKeys[] = {{"AltX", "\x1bx"}, {"AltR", "\x1br"}, {"AltH", "\x1bh"}};
+
+// The sysop at the door's own terminal has every hot key: a minute more and one less,
+// chat (which ESC ends), the shell, and the key that ends the call.
+void ExpectSysopKeys(const std::vector<std::string>& arguments, const EndingKey& ending) {
     Door door;
     door.Folder().Write("DOOR.SYS", DoorSys("COM1:"));
     ProgramCall& call = door.Start(LineKind::Terminal, arguments);
     ASSERT_TRUE(call.ReceiveUntil("continue")) << "no title on the console: " << call.StandardError();
-    call.Type("\x1bj");
-    for (auto end = Clock::now() + std::chrono::seconds(10); !door.ShellRan() && Clock::now() < end;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int minutes = MinutesShown(call.Received());
+    ASSERT_GT(minutes, 0) << "no minutes on the status bar";
+    call.Type("\x1b=");
+    call.ReceiveAll(0.5);
+    EXPECT_EQ(MinutesShown(call.Received()), minutes + 1) << "Alt-= gave no minute";
+    call.Type("\x1b-");
+    call.ReceiveAll(0.5);
+    EXPECT_EQ(MinutesShown(call.Received()), minutes) << "Alt-minus took no minute";
+    call.Type("\x1b" "c");
+    EXPECT_TRUE(call.ReceiveUntil("Sysop Chat Mode Entered", 5.0)) << "Alt-C opened no chat";
+    // The chat drops keys typed before it is open: ESC again until it ends.
+    bool chatEnded = false;
+    for (int tries = 0; tries < 20 && !chatEnded; ++tries) {
+        call.Type("\x1b");
+        chatEnded = call.ReceiveUntil("Ended.", 0.5);
     }
-    EXPECT_TRUE(door.ShellRan()) << "Alt-J ran no shell";
-    // Keys typed while the terminal goes back to raw mode may be lost: Alt-X again until it ends.
+    EXPECT_TRUE(chatEnded) << "ESC did not end the sysop's chat";
+    call.Type("\x1bj");
+    EXPECT_TRUE(WaitForShell(door)) << "Alt-J ran no shell";
+    // Keys typed while the terminal goes back to raw mode may be lost: the key again until it ends.
     std::optional<int> code;
     for (int tries = 0; tries < 20 && !code; ++tries) {
-        call.Type("\x1bx");
+        call.Type(ending.keys);
         code = call.Ended(0.5);
     }
-    ASSERT_TRUE(code.has_value()) << "Alt-X did not end the call";
+    ASSERT_TRUE(code.has_value()) << ending.name << " did not end the call";
     EXPECT_EQ(*code, 0);
 }
 
-TEST(SysopAtTheConsole, LocalModeByHandHasTheHotKeys) { ExpectSysopKeys({}); }
+class SysopAtTheConsole : public ::testing::TestWithParam<EndingKey> {};
 
-TEST(SysopAtTheConsole, LocalOptionWithADropFileHasTheHotKeys) { ExpectSysopKeys({"--local", "DOOR.SYS"}); }
+TEST_P(SysopAtTheConsole, LocalModeByHandHasEveryHotKey) { ExpectSysopKeys({}, GetParam()); }
+
+TEST_P(SysopAtTheConsole, LocalOptionWithADropFileHasEveryHotKey) {
+    ExpectSysopKeys({"--local", "DOOR.SYS"}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SysopAtTheConsole, ::testing::ValuesIn(kEndingKeys),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // A getty line: the serial device of link mode 1 is the door's own standard input.
 // Needs the platform's check that the console is not the caller's own device.

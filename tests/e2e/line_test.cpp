@@ -91,12 +91,22 @@ struct Launch {
     rlim_t fileSizeLimit = RLIM_INFINITY;                // as `ulimit -f` sets it, in bytes
 };
 
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadPlayerFile(const gw::testing::ScratchFolder& folder) { return ReadWholeFile(folder.Path() + "/user.lst"); }
+
 class DoorOnLine {
 public:
     DoorOnLine(LineKind kind, const std::string& minutes, Launch launch = {})
         : folder_(launch.folder != nullptr ? *launch.folder : ownFolder_) {
         folder_.Write("DOOR.SYS", DoorSys(minutes));
         folder_.Write("board.cfg", kBoardCfg);
+        for (const char* picture : {"pony2.ANS", "pony2.ASC"}) {
+            folder_.Write(picture, ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + picture));
+        }
         int error[2];
         if (!MakeLine(kind, ends_) || pipe(error) != 0) return;
         pid_ = fork();
@@ -167,10 +177,7 @@ public:
         return text;
     }
 
-    std::string PlayerFile() const {
-        std::ifstream in(folder_.Path() + "/user.lst", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string PlayerFile() const { return ReadPlayerFile(folder_); }
 
     bool LineEnded() const { return lineEnded_; }
     const std::string& Received() const { return received_; }
@@ -280,26 +287,37 @@ void ExpectTheRaceKept(const std::string& file, int odds) {
     EXPECT_EQ(record.cash, record.wins == 1 ? 100 + 10 * odds : 90) << "odds " << odds;
 }
 
-TEST_P(AnyLine, ARaceTheCallerHangsUpAfterIsInThePlayerFileOnTheNextCall) {
-    gw::testing::ScratchFolder folder;
-    std::string stats;
-    {
-        DoorOnLine door(GetParam(), "30", {&folder});
-        ASSERT_TRUE(Play(door, std::begin(kToARaceResult), std::end(kToARaceResult)));
-        ASSERT_TRUE(door.ReceiveUntil("> to continue", 30.0)) << "the race's result never came";
-        ASSERT_NE(door.Fresh().find("3rd"), std::string::npos) << "no race was run";
-        const bool lost = door.Fresh().find("Sorry... You lose.") != std::string::npos;
-        HangUpAndExpectAPromptEnd(door);
-        ExpectTheRaceKept(door.PlayerFile(), FirstHorsesOdds(door.Received()));
-        const gw::PlayerRecord kept = gw::DecodePlayerRecord(door.PlayerFile());
-        EXPECT_EQ(kept.losses, lost ? 1 : 0) << "what the caller was shown is what is kept";
-        stats = "Wins: " + std::to_string(kept.wins) + "   Losses: " + std::to_string(kept.losses);
+// One call that runs a race and hangs up at its result: true when the caller lost it.
+bool RaceAndHangUp(LineKind kind, const gw::testing::ScratchFolder& folder) {
+    DoorOnLine door(kind, "30", {&folder});
+    if (!Play(door, std::begin(kToARaceResult), std::end(kToARaceResult))) return false;
+    EXPECT_TRUE(door.ReceiveUntil("> to continue", 30.0)) << "the race's result never came";
+    EXPECT_NE(door.Fresh().find("3rd"), std::string::npos) << "no race was run";
+    const bool lost = door.Fresh().find("Sorry... You lose.") != std::string::npos;
+    HangUpAndExpectAPromptEnd(door);
+    ExpectTheRaceKept(door.PlayerFile(), FirstHorsesOdds(door.Received()));
+    EXPECT_EQ(gw::DecodePlayerRecord(door.PlayerFile()).losses, lost ? 1 : 0) << "what the caller was shown is kept";
+    return lost;
+}
+
+// A win is kept as well, but the fault was a loss undone: calls are made until one loses
+// (the race draws from the clock's seconds, and each call takes more than one).
+TEST_P(AnyLine, ALossTheCallerHangsUpAfterIsInThePlayerFileOnTheNextCall) {
+    std::optional<gw::testing::ScratchFolder> folder;
+    bool lost = false;
+    for (int call = 0; call < 8 && !lost && !HasFailure(); ++call) {
+        folder.emplace();
+        lost = RaceAndHangUp(GetParam(), *folder);
     }
-    DoorOnLine next(GetParam(), "30", {&folder});
+    ASSERT_TRUE(lost) << "no race was lost in eight calls";
+    const gw::PlayerRecord kept = gw::DecodePlayerRecord(ReadPlayerFile(*folder));
+    DoorOnLine next(GetParam(), "30", {&*folder});
     ASSERT_TRUE(Play(next, std::begin(kToARaceResult), std::begin(kToARaceResult) + 1));
     ASSERT_TRUE(next.ReceiveUntil("Races left today 4", 15.0)) << ::testing::PrintToString(next.Fresh());
     EXPECT_NE(next.Fresh().find(" Welcome Back! "), std::string::npos);
-    EXPECT_NE(next.Fresh().find(stats), std::string::npos) << ::testing::PrintToString(next.Fresh());
+    EXPECT_NE(next.Fresh().find("Wins: 0   Losses: 1"), std::string::npos) << ::testing::PrintToString(next.Fresh());
+    EXPECT_EQ(kept.cash, 90);
+    EXPECT_TRUE(std::regex_search(next.Fresh(), std::regex("Cash: +90[^0-9]"))) << "the cash after the loss in " << ::testing::PrintToString(next.Fresh());
 }
 
 // Real slow: the horses take at least 16 steps of 8 ticks, so the line drops mid-race.
@@ -322,7 +340,9 @@ TEST_P(AnyLine, ALineThatDropsWhileTheHorsesRunStillKeepsThatRace) {
 INSTANTIATE_TEST_SUITE_P(Lines, AnyLine,
                          ::testing::Values(LineKind::Socket, LineKind::Pipes, LineKind::Terminal), KindName);
 
-TEST(CallerLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlayersWhole) {
+class BoardLine : public ::testing::TestWithParam<LineKind> {};
+
+TEST_P(BoardLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlayersWhole) {
     gw::testing::ScratchFolder folder;
     std::string players;
     for (int i = 1; i <= 100; ++i) {
@@ -336,7 +356,7 @@ TEST(CallerLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlaye
     }
     folder.Write("user.lst", players);
     // Room for part of one more record: the new caller's record is cut short.
-    DoorOnLine door(LineKind::Socket, "30", {&folder, players.size() + 20});
+    DoorOnLine door(GetParam(), "30", {&folder, players.size() + 20});
     ASSERT_TRUE(door.ReceiveUntil("> to continue", 10.0));
     door.Type("\r");
     std::optional<int> status = door.Ended(10.0);
@@ -346,6 +366,8 @@ TEST(CallerLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlaye
     EXPECT_EQ(door.StandardError(), "user.lst: cannot write record 101: File too large\n");
     EXPECT_EQ(door.PlayerFile(), players) << "cut back to the last whole record";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, BoardLine, ::testing::Values(LineKind::Socket, LineKind::Terminal), KindName);
 
 TEST(CallerLine, NoMinutesLeftEndsTheCallAtStartWithTheTimeUpText) {
     DoorOnLine door(LineKind::Socket, "0");

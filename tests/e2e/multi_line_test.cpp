@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -68,11 +69,16 @@ std::string DoorSys(const std::string& callerName) {
 std::string CallerName(int line) { return "RACER NUMBER " + std::to_string(line + 1); }
 std::string StoredName(int line) { return "Racer Number " + std::to_string(line + 1); }
 
+enum class LineKind { Socket, Terminal };
+
 // Starts one copy in `folder` with its caller's line on standard input and output.
-Line StartLine(const std::string& folder, const std::string& dropFile, const std::string& errorFile) {
+Line StartLine(const std::string& folder, const std::string& dropFile, const std::string& errorFile,
+               LineKind kind = LineKind::Socket) {
     Line line;
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return line;
+    const bool made = kind == LineKind::Socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0
+                                               : openpty(&pair[0], &pair[1], nullptr, nullptr, nullptr) == 0;
+    if (!made) return line;
     pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -235,20 +241,22 @@ bool WaitForTheEnd(Line& line, double seconds) {
     return line.ended;
 }
 
-TEST(MultiLine, ThePlayerSigningInOnASecondLineIsRefusedThereAndTheFirstCallPlaysOnWhole) {
+class SamePlayer : public ::testing::TestWithParam<LineKind> {};
+
+TEST_P(SamePlayer, SigningInOnASecondLineIsRefusedThereAndTheFirstCallPlaysOnWhole) {
     gw::testing::ScratchFolder folder;
     folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n");
     const std::string first = folder.Write("line1/DOOR.SYS", DoorSys(CallerName(0)));
     const std::string second = folder.Write("line2/DOOR.SYS", DoorSys(CallerName(0)));
     std::vector<Line> lines;
-    lines.push_back(StartLine(folder.Path(), first, folder.Path() + "/line1.err"));
+    lines.push_back(StartLine(folder.Path(), first, folder.Path() + "/line1.err", GetParam()));
     ASSERT_GT(lines[0].pid, 0);
     Answer(lines[0], "> to continue", "\r");
     ASSERT_TRUE(WaitFor(lines[0], " New Player! ", 15.0)) << "the first call never signed in";
     const std::string signedIn = ReadAll(folder.Path() + "/user.lst");
     ASSERT_EQ(signedIn.size(), size_t{gw::kPlayerRecordBytes});
 
-    lines.push_back(StartLine(folder.Path(), second, folder.Path() + "/line2.err"));
+    lines.push_back(StartLine(folder.Path(), second, folder.Path() + "/line2.err", GetParam()));
     ASSERT_GT(lines[1].pid, 0);
     Answer(lines[1], "> to continue", "\r");
     EXPECT_TRUE(WaitFor(lines[1], "already playing on another line", 15.0)) << lines[1].received;
@@ -274,6 +282,33 @@ TEST(MultiLine, ThePlayerSigningInOnASecondLineIsRefusedThereAndTheFirstCallPlay
     EXPECT_EQ(record.recordNumber, 1);
     EXPECT_EQ(record.cash, 100);
     EXPECT_EQ(record.racesLeft, 5);
+    EXPECT_NE(ReadAll(folder.Path() + "/gallopwinds.log").find("event=end how=on-another-line"), std::string::npos)
+        << "the refusal is logged";
 }
+
+// However the first call ends, kill -9 included, the player may sign in again on the next.
+TEST_P(SamePlayer, ACallKilledOutrightLetsThePlayerSignInAgain) {
+    gw::testing::ScratchFolder folder;
+    folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n");
+    const std::string dropFile = folder.Write("line1/DOOR.SYS", DoorSys(CallerName(0)));
+    std::vector<Line> lines;
+    lines.push_back(StartLine(folder.Path(), dropFile, folder.Path() + "/line1.err", GetParam()));
+    ASSERT_GT(lines[0].pid, 0);
+    Answer(lines[0], "> to continue", "\r");
+    ASSERT_TRUE(WaitFor(lines[0], " New Player! ", 15.0)) << "the first call never signed in";
+    kill(lines[0].pid, SIGKILL);
+    waitpid(lines[0].pid, nullptr, 0);
+    lines[0].ended = true;
+
+    lines.push_back(StartLine(folder.Path(), dropFile, folder.Path() + "/line2.err", GetParam()));
+    ASSERT_GT(lines[1].pid, 0);
+    Answer(lines[1], "> to continue", "\r");
+    EXPECT_TRUE(WaitFor(lines[1], " Welcome Back! ", 15.0)) << lines[1].received;
+    EXPECT_EQ(lines[1].received.find("already playing"), std::string::npos);
+    Reap(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoLines, SamePlayer, ::testing::Values(LineKind::Socket, LineKind::Terminal),
+                         [](const auto& tc) { return tc.param == LineKind::Socket ? "Socket" : "Terminal"; });
 
 }  // namespace

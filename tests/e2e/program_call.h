@@ -123,6 +123,9 @@ public:
         caller_ = -1;
     }
 
+    // A socket caller who still sends but takes nothing more: the door's next write fails.
+    void StopReading() { shutdown(caller_, SHUT_RD); }
+
     // The exit code once the program has ended (minus the signal that ended it), at most |seconds|.
     std::optional<int> Ended(double seconds = 10.0) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
