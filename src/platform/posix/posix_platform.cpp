@@ -50,10 +50,10 @@ void PosixPlatform::Flush() {
 
 void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
     FollowResize();
-    Flush();
-    // A line found gone by this very look for bytes has nothing left to wake a poll:
-    // return, so that the watchdog sees it now rather than at the deadline.
+    // A line found gone by this very flush or look for bytes has nothing left to wake a
+    // poll: return, so that the watchdog sees it now rather than at the deadline.
     const bool goneBefore = line_ && line_->InputFd() < 0;  // or full, and then bytes wait
+    Flush();
     if (!keys_.empty() || (line_ && line_->CharsWaiting()) || signals::HangUpSignalled()) return;
     if (line_ && !goneBefore && line_->InputFd() < 0) return;
     std::array<pollfd, 3> waits{};
