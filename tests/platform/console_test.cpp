@@ -296,6 +296,25 @@ TEST_F(ConsoleOnPty, ASuspendSignalDuringTheShellDoesNotStopTheDoor) {
     EXPECT_EQ(state.find("stopped"), std::string::npos) << state;
 }
 
+// The door ignores the file-size limit's signal to report the failed write; ignored signals
+// survive exec, so the shell must get the default back or its own writes would go unreported.
+TEST_F(ConsoleOnPty, TheShellGetsTheFileSizeSignalBackAtItsDefault) {
+    ShellScript shell(std::string("grep '^SigIgn' /proc/$$/status > ") + kMark + "\n");
+    ChildResult child = RunInChild(Terminal(), [&] {
+        shell.UseAsShell();
+        PosixPlatform platform;
+        platform.AttachConsole(true);
+        platform.RunCommandInterpreter();
+        platform.EndProgram(0);
+        return std::string();
+    });
+    EXPECT_TRUE(ExitedWith(child, 0));
+    const std::string line = shell.Findings();
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const uint64_t ignored = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+    EXPECT_EQ(ignored & (uint64_t{1} << (SIGXFSZ - 1)), 0u) << line;
+}
+
 // Where the caller's line runs on the door's own terminal, that terminal is the caller's:
 // no console, no local key, no shell, nothing on it but the caller's bytes.
 struct ConsoleRuleCase {
