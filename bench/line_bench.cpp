@@ -1,11 +1,14 @@
 // The door on its line, measured from the caller's side: the built program runs on a packet
-// socket pair (each send it makes arrives as one packet), as a board's caller would reach it.
+// socket pair (each send it makes arrives as one packet), as a board's caller would reach it;
+// the idle wait is measured on a pair of pipes and a pseudo-terminal as well.
 // Prints one table; asserts nothing.
 // Usage: bench_line_bench [PATH_TO_GALLOPWINDS]   (default: the door built beside it)
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -79,19 +83,63 @@ long CpuTicks(pid_t pid) {
     return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : -1;
 }
 
+// The kinds of line a board hands the door as its standard input and output.
+enum class LineKind { Socket, Pipes, Terminal };
+
+// Both sides of a caller's line: the door's stdin and stdout, and the bench's ends of them.
+struct LineEnds {
+    int doorIn = -1, doorOut = -1, callerRead = -1, callerWrite = -1;
+};
+
+std::optional<LineEnds> OpenLine(LineKind kind) {
+    int a[2], b[2];
+    switch (kind) {
+        case LineKind::Socket:
+            if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, a) != 0) return std::nullopt;
+            return LineEnds{a[1], a[1], a[0], a[0]};
+        case LineKind::Pipes:
+            if (pipe2(a, O_CLOEXEC) != 0) return std::nullopt;
+            if (pipe2(b, O_CLOEXEC) != 0) {
+                close(a[0]);
+                close(a[1]);
+                return std::nullopt;
+            }
+            return LineEnds{a[0], b[1], b[0], a[1]};
+        case LineKind::Terminal:
+            // Left in the terminal's cooked mode, as a board hands it over: the door makes it raw.
+            if (openpty(&a[0], &a[1], nullptr, nullptr, nullptr) != 0) return std::nullopt;
+            fcntl(a[0], F_SETFD, FD_CLOEXEC);
+            fcntl(a[1], F_SETFD, FD_CLOEXEC);
+            return LineEnds{a[1], a[1], a[0], a[0]};
+    }
+    return std::nullopt;
+}
+
+const char* LineName(LineKind kind) {
+    switch (kind) {
+        case LineKind::Socket: return "a socket";
+        case LineKind::Pipes: return "a pair of pipes";
+        case LineKind::Terminal: return "a pseudo-terminal";
+    }
+    return "";
+}
+
 class Door {
 public:
     // With `traceTo`, the door runs under strace -c, its summary written there.
-    Door(const std::string& program, const fs::path& folder, bool unbuffered, const std::string& traceTo = "") {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    Door(const std::string& program, const fs::path& folder, bool unbuffered, const std::string& traceTo = "",
+         LineKind kind = LineKind::Socket) {
+        std::optional<LineEnds> line = OpenLine(kind);
+        if (!line) return;
         started_ = Clock::now();
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);
             if (unbuffered) setenv("GALLOPWINDS_UNBUFFERED", "1", 1);
-            dup2(ends[1], 0);
-            dup2(ends[1], 1);
+            // A terminal line is the door's controlling terminal, as on a board's own line.
+            if (kind == LineKind::Terminal && (setsid() < 0 || ioctl(line->doorIn, TIOCSCTTY, 0) != 0)) _exit(125);
+            dup2(line->doorIn, 0);
+            dup2(line->doorOut, 1);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
             if (!traceTo.empty()) {
@@ -101,11 +149,14 @@ public:
             execl(program.c_str(), program.c_str(), "DOOR.SYS", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(ends[1]);
-        caller_ = ends[0];
+        close(line->doorIn);
+        if (line->doorOut != line->doorIn) close(line->doorOut);
+        reader_ = line->callerRead;
+        writer_ = line->callerWrite;
     }
     ~Door() {
-        close(caller_);
+        close(reader_);
+        if (writer_ != reader_) close(writer_);
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -116,14 +167,23 @@ public:
 
     pid_t Pid() const { return pid_; }
     Clock::time_point Started() const { return started_; }
+    // A door that has ended shows frozen counts, which would pass for an idle one.
+    bool Running() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+        return pid_ > 0;
+    }
 
-    // One packet, waiting at most `milliseconds`; false when none came.
+    // One packet (on pipes or a terminal, what is there), waiting at most `milliseconds`;
+    // false when none came.
     bool ReadPacket(int milliseconds) {
-        pollfd ready{caller_, POLLIN, 0};
+        pollfd ready{reader_, POLLIN, 0};
         if (poll(&ready, 1, milliseconds) <= 0) return false;
         char chunk[65536];
-        ssize_t n = recv(caller_, chunk, sizeof chunk, 0);
-        if (n <= 0) return false;
+        ssize_t n = read(reader_, chunk, sizeof chunk);
+        if (n <= 0) {
+            ended_ = true;  // the door closed its end (a terminal's master reads EIO)
+            return false;
+        }
         ++packets_;
         if (!firstByte_) firstByte_ = Clock::now();
         seen_.append(chunk, static_cast<size_t>(n));
@@ -132,7 +192,7 @@ public:
     bool Await(const std::string& text, double seconds = 15) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (seen_.find(text) == std::string::npos) {
-            if (Clock::now() > end) return false;
+            if (ended_ || Clock::now() > end) return false;
             ReadPacket(100);
         }
         seen_.erase(0, seen_.find(text) + text.size());
@@ -144,7 +204,7 @@ public:
         seen_.clear();
     }
     void Type(const std::string& keys) {
-        if (send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL) < 0) std::perror("send");
+        if (write(writer_, keys.data(), keys.size()) < 0) std::perror("write");
     }
     long Packets() const { return packets_; }
     // Waits for the door to end by itself.
@@ -158,11 +218,12 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int caller_ = -1;
+    int reader_ = -1, writer_ = -1;
     Clock::time_point started_;
     std::optional<Clock::time_point> firstByte_;
     std::string seen_;
     long packets_ = 0;
+    bool ended_ = false;
 };
 
 double Median(std::vector<double> values) {
@@ -272,8 +333,6 @@ void KeyRow(const char* what, const std::vector<double>& answers) {
 
 struct Call {
     std::vector<double> menu, arrow, stake;
-    double wakesPerSecond = 0;
-    double corePercent = 0;
     long hwmKilobytes = 0;
 };
 
@@ -290,14 +349,6 @@ Call PlayCall(const std::string& program) {
         door.Drain(100);
         call.menu = KeyAnswers(door, {"2", "8"}, 300);            // keypad down, up
         call.arrow = KeyAnswers(door, {"\x1b[B", "\x1b[A"}, 300);  // arrow down, up
-        // Idle at the menu.
-        door.Drain(200);
-        const long switches = StatusField(door.Pid(), "voluntary_ctxt_switches");
-        const long ticks = CpuTicks(door.Pid());
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        call.wakesPerSecond = static_cast<double>(StatusField(door.Pid(), "voluntary_ctxt_switches") - switches) / 10;
-        call.corePercent = 100.0 * static_cast<double>(CpuTicks(door.Pid()) - ticks) /
-                           static_cast<double>(sysconf(_SC_CLK_TCK)) / 10;
         door.Drain(50);
         door.Type("P");
         door.Await("Pick yer pony");
@@ -318,6 +369,51 @@ Call PlayCall(const std::string& program) {
     }
     fs::remove_all(folder);
     return call;
+}
+
+// --- Idle: one door on each kind of line waits at the main menu, all in the same 10 s.
+struct Idle {
+    LineKind kind;
+    bool atMenu = false;
+    double wakesPerSecond = 0;
+    double corePercent = 0;
+};
+
+std::vector<Idle> IdleAtMenu(const std::string& program, const std::vector<LineKind>& kinds) {
+    constexpr int kSeconds = 10;
+    std::vector<fs::path> folders;
+    std::vector<std::unique_ptr<Door>> doors;
+    std::vector<Idle> idles;
+    for (LineKind kind : kinds) {
+        folders.push_back(MakeFolder());
+        doors.push_back(std::make_unique<Door>(program, folders.back(), false, "", kind));
+        Door& door = *doors.back();
+        Idle idle{kind};
+        idle.atMenu = door.Await("> to continue");
+        if (idle.atMenu) door.Type("\r");
+        idle.atMenu = idle.atMenu && door.Await(" New Player! ");
+        if (idle.atMenu) door.Type("\r");
+        idle.atMenu = idle.atMenu && door.Await("uit to BBS");
+        idles.push_back(idle);
+    }
+    std::vector<long> switches, ticks;
+    for (auto& door : doors) {
+        door->Drain(200);
+        switches.push_back(StatusField(door->Pid(), "voluntary_ctxt_switches"));
+        ticks.push_back(CpuTicks(door->Pid()));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    for (size_t i = 0; i < doors.size(); ++i) {
+        const pid_t pid = doors[i]->Pid();
+        idles[i].wakesPerSecond =
+            static_cast<double>(StatusField(pid, "voluntary_ctxt_switches") - switches[i]) / kSeconds;
+        idles[i].corePercent = 100.0 * static_cast<double>(CpuTicks(pid) - ticks[i]) /
+                               static_cast<double>(sysconf(_SC_CLK_TCK)) / kSeconds;
+        idles[i].atMenu = idles[i].atMenu && doors[i]->Running();
+    }
+    doors.clear();
+    for (const fs::path& folder : folders) fs::remove_all(folder);
+    return idles;
 }
 
 // --- Start-up: exec to the first byte on the line, against exec to the end of /bin/true.
@@ -347,7 +443,8 @@ double TrueRun() {
 
 int main(int argc, char** argv) {
     // Options meant for Google Benchmark programs (bench/run passes BENCH_ARGS to all) are not a path.
-    const std::string program = argc > 1 && argv[1][0] != '-' ? argv[1] : GW_PROGRAM;
+    // Absolute, since each door runs in its own folder.
+    const std::string program = fs::absolute(argc > 1 && argv[1][0] != '-' ? argv[1] : GW_PROGRAM).string();
     signal(SIGPIPE, SIG_IGN);
     constexpr int kRounds = 7;
 
@@ -363,6 +460,7 @@ int main(int argc, char** argv) {
     const long heldCalls = HaveStrace() ? CallSystemCalls(program, false) : -1;
     const long unheldCalls = HaveStrace() ? CallSystemCalls(program, true) : -1;
     Call call = PlayCall(program);
+    const std::vector<Idle> idles = IdleAtMenu(program, {LineKind::Socket, LineKind::Pipes, LineKind::Terminal});
     std::vector<double> starts, trues;
     for (int round = 0; round < 21; ++round) {
         starts.push_back(StartToFirstByte(program));
@@ -387,8 +485,16 @@ int main(int argc, char** argv) {
     KeyRow("  main menu, arrow keys", call.arrow);
     KeyRow("  stake field, digit and backspace", call.stake);
     std::printf("\n");
-    Row("waiting 10 s at the main menu: wake-ups", Number(call.wakesPerSecond, "/s", 1), "target 2 /s", "");
-    Row("waiting 10 s at the main menu: CPU", Number(call.corePercent, "% core", 3), "target 0.02 %", "");
+    Row("waiting 10 s at the main menu (target)", "wake-ups (2 /s)", "CPU (0.02 %)", "");
+    for (const Idle& idle : idles) {
+        const std::string what = std::string("  on ") + LineName(idle.kind);
+        if (!idle.atMenu) {
+            Row(what.c_str(), "not at the menu", "", "");
+            continue;
+        }
+        Row(what.c_str(), Number(idle.wakesPerSecond, "/s", 1), Number(idle.corePercent, "% core", 3), "");
+    }
+    std::printf("\n");
     Row("peak resident memory of a call (VmHWM)", Number(static_cast<double>(call.hwmKilobytes) / 1024, "MB"),
         "target 4 MB", "");
     Row("start-up to the first byte on the line", Number(Median(starts), "ms"), Number(Median(trues), "ms /bin/true"),
