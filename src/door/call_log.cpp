@@ -33,12 +33,16 @@ std::string LogContext(int node, const std::string& playerName) {
     return "node=" + std::to_string(node) + " name=" + QuotedLogValue(playerName);
 }
 
-void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields) {
+void LogEvent(Platform& platform, const std::string& event, const std::vector<LogField>& fields) {
     std::string line = "event=" + event;
     for (const LogField& field : fields) {
         line += " " + field.key + "=" + (NeedsQuotes(field.value) ? QuotedLogValue(field.value) : field.value);
     }
-    door.platform.WriteLogLine(line);
+    platform.WriteLogLine(line);
+}
+
+void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields) {
+    LogEvent(door.platform, event, fields);
 }
 
 const char* EndingName(CallEnding ending) {

@@ -9,6 +9,7 @@
 namespace gw {
 
 struct Door;
+class Platform;
 
 // How a call ended, as the log names it.
 enum class CallEnding { Quit, LostCarrier, Idle, TimeUp, SysopExit, SysopHangUp, SameDay, OnAnotherLine, Error };
@@ -20,6 +21,8 @@ struct LogField {
 
 // One line: event=<event> then the fields, after the call's node and name.
 void LogEvent(Door& door, const std::string& event, const std::vector<LogField>& fields);
+// The same before a Door exists (a drop file that cannot be read).
+void LogEvent(Platform& platform, const std::string& event, const std::vector<LogField>& fields);
 // The fields that name a call on each of its lines: node=2 name="Robin Goodfellow".
 std::string LogContext(int node, const std::string& playerName);
 // A value in quotes, its quotes and backslashes escaped.

@@ -301,8 +301,7 @@ CallerInfo CallerFromOptions(const LaunchOptions& launch) {
 // The sysop's log says so too, as it does for every other end of a call.
 [[noreturn]] void ErrorStop(Platform& platform, const std::string& given) {
     const std::string line = "ERROR: " + given + " not found or BBS type not recognized";
-    platform.WriteLogLine("event=end how=" + std::string(EndingName(CallEnding::Error)) +
-                          " seconds=0 reason=" + QuotedLogValue(line));
+    LogEvent(platform, "end", {{"how", EndingName(CallEnding::Error)}, {"seconds", "0"}, {"reason", line}});
     platform.WriteConsoleLine("");
     platform.WriteConsoleLine(line);
     platform.EndProgram(1);
