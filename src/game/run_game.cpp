@@ -10,14 +10,13 @@
 #include "door/drop_file.h"
 #include "door/startup.h"
 #include "game/game.h"
+#include "ledger/player_file.h"
 #include "ledger/title_screen.h"
 #include "term/output.h"
 #include "widgets/field_input.h"
 
 namespace gw {
 namespace {
-
-constexpr int kNameFieldLength = 25;  // what the player file keeps of a name
 
 const char* KindName(DropFileKind kind) {
     static constexpr std::array<const char*, 9> kNames{"none",      "dorinfo", "door.sys", "info.bbs", "callinfo",
@@ -43,18 +42,13 @@ void LogStart(Door& door, const CallerInfo& caller, DropFileKind kind) {
               {"minutes", std::to_string(ParseInteger(caller.minutesText))}});
 }
 
-std::string WithoutOuterBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Asks until a name comes; a caller who never answers meets the idle limit as anywhere.
 void AskCallerName(Door& door) {
     std::string name;
     while (name.empty()) {
         SetColour(door, 11, 0);
-        name = ProperCase(WithoutOuterBlanks(FieldInput(door, "\r\n\r\n  Your name: ", 14, 4, kNameFieldLength)));
+        const std::string typed = FieldInput(door, "\r\n\r\n  Your name: ", 14, 4, kPlayerNameBytes);
+        name = ProperCase(std::string(TrimBlanks(typed)));
     }
     SetCallerName(door.settings.texts, name);
     door.platform.SetLogContext(LogContext(door.node, name));
