@@ -48,10 +48,10 @@ void AskCallerName(Door& door) {
     while (name.empty()) {
         SetColour(door, 11, 0);
         const std::string typed = FieldInput(door, "\r\n\r\n  Your name: ", 14, 4, kPlayerNameBytes);
-        name = ProperCase(std::string(TrimBlanks(typed)));
+        name = TrimBlanks(typed);
     }
-    SetCallerName(door.settings.texts, name);
-    door.platform.SetLogContext(LogContext(door.node, name));
+    SetCallerName(door.settings.texts, name);  // proper-cases it
+    door.platform.SetLogContext(LogContext(door.node, door.settings.texts.callerName));
 }
 
 // Until the drop file is read only a node given on the command line is known.
