@@ -286,10 +286,7 @@ void PlaceWords(Parse& parse) {
     }
     if (!words.empty() && words[0].empty()) return Fail(parse, "the drop file's path is empty");
     if (!words.empty()) parse.launch.dropFile = words[0];
-    if (parse.nodeOption) {
-        parse.launch.node = *parse.nodeOption;
-        parse.launch.nodeGiven = true;
-    }
+    if (parse.nodeOption) parse.launch.node = *parse.nodeOption;
 }
 
 // The rules that tie options together.

@@ -332,12 +332,10 @@ int DorinfoNode(const std::string& path) {
     return std::max(DigitsValue(std::string_view(name).substr(from, name.find('.', from) - from)), 0);
 }
 
-bool NodeGiven(const LaunchOptions& launch) { return launch.nodeGiven || launch.node > 0; }
-
 // The names a folder is searched for, in order. DORINFO1.DEF only stands for the
 // node when none is given: given one, another node's caller is never taken.
 std::vector<std::string> FolderSearchNames(const LaunchOptions& launch) {
-    const int node = NodeGiven(launch) ? launch.node : 1;
+    const int node = launch.NodeGiven() ? launch.node : 1;
     std::vector<std::string> names{"DOOR32.SYS", "DOOR.SYS", "DORINFO" + NumberText(node) + ".DEF"};
     for (const char* name : {"CHAIN.TXT", "CALLINFO.BBS", "INFO.BBS", "SFDOORS.DAT", "PCBOARD.SYS"}) {
         names.push_back(name);

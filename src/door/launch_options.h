@@ -11,7 +11,6 @@ namespace gw {
 struct LaunchOptions {
     std::string dropFile;  // a drop file or a folder holding one; empty: none
     int node = 0;          // 0: not given, the drop file's own or 1
-    bool nodeGiven = false;
     bool local = false;      // the sysop tries a drop file out at the console
     bool noConsole = false;  // never a local console, whatever else holds
     std::string logPath;     // empty: gallopwinds.log in the door folder; "-": standard error
@@ -24,6 +23,8 @@ struct LaunchOptions {
     int graphics = 1;  // 0 ASCII, 1 ANSI, 2 AVATAR
 
     LineOptions line;
+
+    bool NodeGiven() const { return node > 0; }
 };
 
 }  // namespace gw

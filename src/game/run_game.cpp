@@ -56,7 +56,7 @@ void AskCallerName(Door& door) {
 
 // Until the drop file is read only a node given on the command line is known.
 void SetEarlyLogContext(Platform& platform, const LaunchOptions& launch) {
-    if (launch.nodeGiven) platform.SetLogContext("node=" + std::to_string(launch.node));
+    if (launch.NodeGiven()) platform.SetLogContext("node=" + std::to_string(launch.node));
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     DoorSettings settings = BuildDoorSettings(caller, platform);
     Door door(platform);
     door.launch = launch;
-    door.node = launch.nodeGiven ? launch.node : (caller.node > 0 ? caller.node : 1);
+    door.node = launch.NodeGiven() ? launch.node : (caller.node > 0 ? caller.node : 1);
     platform.SetLogContext(LogContext(door.node, caller.userName));
     LogStart(door, caller, kind);
     Game game(door);

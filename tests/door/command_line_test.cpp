@@ -37,7 +37,7 @@ void ExpectOptions(const Words& words, const Expected& want) {
     const LaunchOptions& got = line.launch;
     EXPECT_EQ(got.dropFile, want.dropFile);
     EXPECT_EQ(got.node, want.node);
-    EXPECT_EQ(got.nodeGiven, want.node != 0);
+    EXPECT_EQ(got.NodeGiven(), want.node != 0);
     EXPECT_EQ(got.local, want.local);
     EXPECT_EQ(got.noConsole, want.noConsole);
     EXPECT_EQ(got.logPath, want.logPath);

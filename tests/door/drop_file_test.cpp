@@ -72,7 +72,6 @@ LaunchOptions Given(const std::string& dropFile, int node = 0) {
     LaunchOptions launch;
     launch.dropFile = dropFile;
     launch.node = node;
-    launch.nodeGiven = node != 0;
     return launch;
 }
 
