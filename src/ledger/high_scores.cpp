@@ -27,11 +27,11 @@ public:
         if (after != nullptr) ceiling_ = after->cash;
     }
 
-    // The quick test every record meets: most are turned away on their cash alone.
-    bool MayTake(int32_t cash) const { return cash > floor_ && cash <= ceiling_; }
-
     void Offer(int64_t index, std::string_view record) {
-        const ScoreRank rank{StoredCash(record), index};
+        const int32_t cash = StoredCash(record);
+        // The quick test every record meets: most are turned away on their cash alone.
+        if (cash <= floor_ || cash > ceiling_) return;
+        const ScoreRank rank{cash, index};
         if (after_ != nullptr && !after_->Before(rank)) return;  // shown on an earlier page
         if (kept_.size() == slots_) kept_.pop_back();
         auto at = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return rank.Before(k.rank); });
@@ -127,7 +127,6 @@ std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, 
     ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
             const std::string_view record = records.substr(at, kPlayerRecordBytes);
-            if (!selection.MayTake(StoredCash(record))) continue;
             selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), record);
         }
         return true;
