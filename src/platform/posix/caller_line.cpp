@@ -113,7 +113,10 @@ uint8_t CallerLine::ReadChar() {
 
 bool CallerLine::CarrierLost() {
     if (lost_) return true;
-    if (!TimeToLook(lastCarrierLook_)) return false;
+    return TimeToLook(lastCarrierLook_) && LooksGone();
+}
+
+bool CallerLine::LooksGone() {
     pollfd line{inputFd_, POLLIN, 0};
     if (poll(&line, 1, 0) <= 0) return false;
     // Bytes sent before a hang-up are read first; the end of input shows after them.
