@@ -47,19 +47,6 @@ bool SameDevice(int a, int b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool IsTcpSocket(int fd) {
-    sockaddr_storage own{};
-    socklen_t size = sizeof own;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
-    if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return false;
-    int type = 0;
-    socklen_t typeSize = sizeof type;
-    sockaddr_storage peer{};
-    socklen_t peerSize = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_STREAM &&
-           getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
-}
-
 bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) || SameDevice(fd, outputFd_); }
 
 CallerLine::CallerLine(int inputFd, int outputFd)

@@ -106,6 +106,8 @@ private:
 bool IsSocketFd(int fd);
 // A connected TCP stream, as a telnet client's or a board's telnet socket is.
 bool IsTcpSocket(int fd);
+// Empty when fd is a connected stream socket, else why not.
+std::string WhyNotAConnectedStream(int fd);
 // True when both descriptors reach one device: the same terminal (however it was opened,
 // /dev/tty included), or the same socket, pipe or file.
 bool SameDevice(int a, int b);
