@@ -73,7 +73,7 @@ void CallerLine::Fill() {
     char chunk[kReceiveCap];
     ssize_t n = ReadSome(chunk, kReceiveCap - held);
     if (n > 0) {
-        buffer_ += speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+        buffer_ += Received(chunk, n);
     } else if (n < 0 && speech_.HoldsKeys() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         buffer_ += speech_.HeldKeys(Clock::now());
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -174,9 +174,19 @@ int CallerLine::Send(const std::string& bytes) {
 int CallerLine::Hold(const std::string& bytes) {
     if (lost_) return 0;
     held_ += speech_.ToLine(bytes);
-    if (held_.size() < kHoldCap) return static_cast<int>(bytes.size());
-    Flush();
+    FlushPastCap();
     return lost_ ? 0 : static_cast<int>(bytes.size());
+}
+
+void CallerLine::FlushPastCap() {
+    if (held_.size() >= kHoldCap) Flush();
+}
+
+// The line's answers to the caller (telnet) are held with the door's bytes, under the same cap.
+std::string CallerLine::Received(const char* chunk, ssize_t n) {
+    std::string keys = speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+    FlushPastCap();
+    return keys;
 }
 
 void CallerLine::Speak(const LineOptions& options) {
@@ -205,7 +215,7 @@ void CallerLine::DiscardKernelInput() {
     for (size_t drained = 0; drained < kFlushLimit && !lost_;) {
         ssize_t n = ReadSome(chunk, sizeof chunk);
         if (n > 0) {
-            speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());  // keeps telnet in step
+            Received(chunk, n);  // keeps telnet in step
             drained += static_cast<size_t>(n);
             continue;
         }

@@ -87,6 +87,8 @@ private:
     static bool TimeToLook(Clock::time_point& last);
     bool AwaitRoom(Clock::time_point& lastProgress);
     size_t WriteAll(const std::string& bytes);
+    void FlushPastCap();
+    std::string Received(const char* chunk, ssize_t n);
     void InputEnded();
     void ProbeCharset();
     bool WaitWritable(int milliseconds);
