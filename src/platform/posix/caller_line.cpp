@@ -1,5 +1,6 @@
 #include "platform/posix/caller_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -24,6 +25,12 @@ constexpr size_t kFlushLimit = 65536;
 bool IsSocketFd(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void MakeNonBlocking(int fd) {
+    if (IsSocketFd(fd)) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 namespace {

@@ -106,6 +106,9 @@ private:
 };
 
 bool IsSocketFd(int fd);
+// Sockets are read and written with per-call flags; pipes and terminals need
+// non-blocking descriptors.
+void MakeNonBlocking(int fd);
 // A connected TCP stream, as a telnet client's or a board's telnet socket is.
 bool IsTcpSocket(int fd);
 // Empty when fd is a connected stream socket, else why not.

@@ -148,7 +148,7 @@ std::unique_ptr<CallerLine> OpenSerialHandle(int fd, int flowControl, std::strin
     terminal_state::SaveFlags(fd);
     auto line = DriveSerialDevice(fd, flowControl, true, reason);
     if (!line) return nullptr;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    MakeNonBlocking(fd);
     KeepFromChildren(fd);
     return line;
 }
