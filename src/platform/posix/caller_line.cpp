@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "platform/posix/signals.h"
@@ -119,12 +120,16 @@ bool CallerLine::LooksGone() {
     return lost_;
 }
 
-// False once the line is seen gone; a wait that runs out is left to the caller to judge.
+// False once the line is seen gone or a hang-up signal has come; a wait that runs out is
+// left to the caller to judge. The wake pipe ends the wait on a signal that comes just
+// before it, or that another thread took.
 bool CallerLine::WaitWritable(int milliseconds) {
-    pollfd line{outputFd_, POLLOUT, 0};
-    int n = poll(&line, 1, milliseconds);
+    std::array<pollfd, 2> waits{{{outputFd_, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}}};
+    int n = poll(waits.data(), waits.size(), milliseconds);
     if (n < 0) return errno == EINTR && !signals::HangUpSignalled();
-    return n == 0 || !(line.revents & kHungUp);
+    if (waits[1].revents & POLLIN) signals::TakeWakes();
+    if (signals::HangUpSignalled()) return false;
+    return n == 0 || !(waits[0].revents & kHungUp);
 }
 
 // Waits for the line to take more bytes. Stalled past the limit it has gone, unless its
