@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "descriptors.h"
@@ -148,22 +149,38 @@ TEST(HeldOutput, ALineFoundGoneTakesNoMoreAndWhatWasSentBeforeStillGoes) {
     close(fromDoor[0]);
 }
 
-// Ending on SIGTERM or SIGHUP, the last screen goes out as far as the line takes it now.
+// Ending on SIGTERM or SIGHUP, the last screen goes out as far as the line takes it now. A
+// signal taken by another thread stands for one that lands just before the wait for room.
 TEST(HeldOutput, AfterAHangUpSignalACallerWhoStoppedReadingIsNotWaitedFor) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    ChildResult child = RunInChild(testing::Stdio(pair[1], pair[1], {pair[0]}), [&] {
-        PosixPlatform platform;
-        OpenStdioLine(platform);
-        std::raise(SIGHUP);
-        auto start = std::chrono::steady_clock::now();
-        int sent = platform.SendText(std::string(8 << 20, 'x'));
-        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return std::string(sent < (8 << 20) && waited < 10 ? "given up" : "waited");
-    });
-    close(pair[0]);
-    close(pair[1]);
-    EXPECT_EQ(child.report, "given up");
+    for (bool fromAnotherThread : {false, true}) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ChildResult child = RunInChild(testing::Stdio(pair[1], pair[1], {pair[0]}), [&] {
+            PosixPlatform platform;
+            OpenStdioLine(platform);
+            std::thread signaller;
+            if (fromAnotherThread) {
+                signaller = std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    kill(getpid(), SIGHUP);
+                });
+                sigset_t hangUp;
+                sigemptyset(&hangUp);
+                sigaddset(&hangUp, SIGHUP);
+                pthread_sigmask(SIG_BLOCK, &hangUp, nullptr);  // only the signaller can take it
+            } else {
+                std::raise(SIGHUP);
+            }
+            auto start = std::chrono::steady_clock::now();
+            int sent = platform.SendText(std::string(8 << 20, 'x'));
+            double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (signaller.joinable()) signaller.join();
+            return std::string(sent < (8 << 20) && waited < 10 ? "given up" : "waited");
+        });
+        close(pair[0]);
+        close(pair[1]);
+        EXPECT_EQ(child.report, "given up") << (fromAnotherThread ? "taken by another thread" : "raised");
+    }
 }
 
 }  // namespace

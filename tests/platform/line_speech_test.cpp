@@ -3,12 +3,14 @@
 
 #include "platform/posix/line_speech.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -169,6 +171,48 @@ TEST(CharsetProbeOnALine, TheReportNeverReachesTheKeysEvenWhenItComesLate) {
         close(pair[1]);
         EXPECT_EQ(child.report, c.keys) << c.name;
     }
+}
+
+// Every byte waiting on fd now.
+std::string BytesWaiting(int fd) {
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+    return bytes;
+}
+
+// A caller who floods the line with requests the door refuses: the refusals are held with the
+// door's output, and past the cap they go out while the door only looks for keys.
+TEST(TelnetOnALine, RefusalsToAFloodOfRequestsGoOutPastTheHoldCapWithoutAFlushAndNoneIsLost) {
+    testing::TcpPair tcp;
+    std::string reason;
+    std::unique_ptr<CallerLine> line = OpenSocketHandle(dup(tcp.accepted), reason);
+    ASSERT_TRUE(line) << reason;
+    line->Speak({TelnetChoice::On, CharsetChoice::Cp437});
+    const std::string request = "\xff\xfd\x63";  // DO option 99
+    const std::string refusal = "\xff\xfc\x63";  // WONT option 99
+    constexpr size_t kRequests = 3000;
+    std::string flood;
+    for (size_t i = 0; i < kRequests; ++i) flood += request;
+    ASSERT_EQ(write(tcp.caller, flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+    std::string arrived;
+    EXPECT_TRUE(testing::WaitUntil([&] {
+        EXPECT_FALSE(line->CharsWaiting()) << "a request is no key";
+        arrived += BytesWaiting(tcp.caller);
+        return arrived.size() >= kOffer.size() + CallerLine::kHoldCap;
+    })) << arrived.size() << " bytes arrived before a flush";
+    testing::WaitUntil([&] {
+        int unread = 0;
+        return !line->CharsWaiting() && ioctl(tcp.accepted, FIONREAD, &unread) == 0 && unread == 0;
+    });
+    line->Flush();
+    testing::WaitUntil([&] {
+        arrived += BytesWaiting(tcp.caller);
+        return arrived.size() >= kOffer.size() + kRequests * refusal.size();
+    });
+    std::string expected = kOffer;
+    for (size_t i = 0; i < kRequests; ++i) expected += refusal;
+    EXPECT_EQ(arrived, expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/posix/caller_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -7,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "platform/posix/signals.h"
@@ -24,6 +26,12 @@ constexpr size_t kFlushLimit = 65536;
 bool IsSocketFd(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void MakeNonBlocking(int fd) {
+    if (IsSocketFd(fd)) return;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 namespace {
@@ -45,19 +53,6 @@ bool SameDevice(int a, int b) {
         return TerminalDevice(a, first) == TerminalDevice(b, second);
     }
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool IsTcpSocket(int fd) {
-    sockaddr_storage own{};
-    socklen_t size = sizeof own;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
-    if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return false;
-    int type = 0;
-    socklen_t typeSize = sizeof type;
-    sockaddr_storage peer{};
-    socklen_t peerSize = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_STREAM &&
-           getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
 }
 
 bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) || SameDevice(fd, outputFd_); }
@@ -86,7 +81,7 @@ void CallerLine::Fill() {
     char chunk[kReceiveCap];
     ssize_t n = ReadSome(chunk, kReceiveCap - held);
     if (n > 0) {
-        buffer_ += speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+        buffer_ += Received(chunk, n);
     } else if (n < 0 && speech_.HoldsKeys() && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         buffer_ += speech_.HeldKeys(Clock::now());
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -113,7 +108,10 @@ uint8_t CallerLine::ReadChar() {
 
 bool CallerLine::CarrierLost() {
     if (lost_) return true;
-    if (!TimeToLook(lastCarrierLook_)) return false;
+    return TimeToLook(lastCarrierLook_) && LooksGone();
+}
+
+bool CallerLine::LooksGone() {
     pollfd line{inputFd_, POLLIN, 0};
     if (poll(&line, 1, 0) <= 0) return false;
     // Bytes sent before a hang-up are read first; the end of input shows after them.
@@ -122,12 +120,16 @@ bool CallerLine::CarrierLost() {
     return lost_;
 }
 
-// False once the line is seen gone; a wait that runs out is left to the caller to judge.
+// False once the line is seen gone or a hang-up signal has come; a wait that runs out is
+// left to the caller to judge. The wake pipe ends the wait on a signal that comes just
+// before it, or that another thread took.
 bool CallerLine::WaitWritable(int milliseconds) {
-    pollfd line{outputFd_, POLLOUT, 0};
-    int n = poll(&line, 1, milliseconds);
+    std::array<pollfd, 2> waits{{{outputFd_, POLLOUT, 0}, {signals::WakeFd(), POLLIN, 0}}};
+    int n = poll(waits.data(), waits.size(), milliseconds);
     if (n < 0) return errno == EINTR && !signals::HangUpSignalled();
-    return n == 0 || !(line.revents & kHungUp);
+    if (waits[1].revents & POLLIN) signals::TakeWakes();
+    if (signals::HangUpSignalled()) return false;
+    return n == 0 || !(waits[0].revents & kHungUp);
 }
 
 // Waits for the line to take more bytes. Stalled past the limit it has gone, unless its
@@ -184,9 +186,19 @@ int CallerLine::Send(const std::string& bytes) {
 int CallerLine::Hold(const std::string& bytes) {
     if (lost_) return 0;
     held_ += speech_.ToLine(bytes);
-    if (held_.size() < kHoldCap) return static_cast<int>(bytes.size());
-    Flush();
+    FlushPastCap();
     return lost_ ? 0 : static_cast<int>(bytes.size());
+}
+
+void CallerLine::FlushPastCap() {
+    if (held_.size() >= kHoldCap) Flush();
+}
+
+// The line's answers to the caller (telnet) are held with the door's bytes, under the same cap.
+std::string CallerLine::Received(const char* chunk, ssize_t n) {
+    std::string keys = speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());
+    FlushPastCap();
+    return keys;
 }
 
 void CallerLine::Speak(const LineOptions& options) {
@@ -215,7 +227,7 @@ void CallerLine::DiscardKernelInput() {
     for (size_t drained = 0; drained < kFlushLimit && !lost_;) {
         ssize_t n = ReadSome(chunk, sizeof chunk);
         if (n > 0) {
-            speech_.FromLine(std::string_view(chunk, static_cast<size_t>(n)), held_, Clock::now());  // keeps telnet in step
+            Received(chunk, n);  // keeps telnet in step
             drained += static_cast<size_t>(n);
             continue;
         }

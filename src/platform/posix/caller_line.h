@@ -49,7 +49,7 @@ public:
     void Flush();
     bool CharsWaiting();
     uint8_t ReadChar();  // 0 when nothing waits
-    virtual bool CarrierLost();
+    bool CarrierLost();
     virtual void SetDtr(bool raised) = 0;
     virtual void FlushReceive();
     // Puts the line's descriptors back as they were.
@@ -69,10 +69,9 @@ protected:
     // True while the line shows its caller's carrier (a modem's DCD): a send held up then is
     // waited out, as the caller may have paused the output (XOFF) and be there still.
     virtual bool CarrierSeen() { return false; }
+    // One look at the kernel for the end of the call, when a look is due.
+    virtual bool LooksGone();
     void MarkLost() { lost_ = true; }
-    using Clock = std::chrono::steady_clock;
-    // True, and `last` set to now, when a look at the kernel is due.
-    static bool TimeToLook(Clock::time_point& last);
     bool Lost() const { return lost_; }
     // Drains what the kernel holds for reading, without keeping it.
     void DiscardKernelInput();
@@ -83,8 +82,13 @@ private:
     void Fill();
     ssize_t ReadSome(char* into, size_t count);
     ssize_t WriteSome(const char* bytes, size_t count);
+    using Clock = std::chrono::steady_clock;
+    // True, and `last` set to now, when a look at the kernel is due.
+    static bool TimeToLook(Clock::time_point& last);
     bool AwaitRoom(Clock::time_point& lastProgress);
     size_t WriteAll(const std::string& bytes);
+    void FlushPastCap();
+    std::string Received(const char* chunk, ssize_t n);
     void InputEnded();
     void ProbeCharset();
     bool WaitWritable(int milliseconds);
@@ -102,8 +106,13 @@ private:
 };
 
 bool IsSocketFd(int fd);
+// Sockets are read and written with per-call flags; pipes and terminals need
+// non-blocking descriptors.
+void MakeNonBlocking(int fd);
 // A connected TCP stream, as a telnet client's or a board's telnet socket is.
 bool IsTcpSocket(int fd);
+// Empty when fd is a connected stream socket, else why not.
+std::string WhyNotAConnectedStream(int fd);
 // True when both descriptors reach one device: the same terminal (however it was opened,
 // /dev/tty included), or the same socket, pipe or file.
 bool SameDevice(int a, int b);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/cp437.h"
+#include "platform/posix/file_lock.h"
 
 namespace gw {
 namespace {
@@ -16,30 +17,8 @@ namespace {
 const char kDefaultPath[] = "gallopwinds.log";
 // Far beyond any real line; keeps a line one write even to a pipe (PIPE_BUF is 4096).
 constexpr size_t kLongestFields = 1200;
-// The lock is waited for at most this long (20 tries 5 ms apart), then the line goes anyway.
-constexpr int kLockTries = 20;
-constexpr long kLockPauseNanoseconds = 5'000'000;
-
-// Tries for the whole-file write lock for a moment; false when it cannot be had.
-bool LockBriefly(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (int attempt = 0; attempt < kLockTries; ++attempt) {
-        if (fcntl(fd, F_SETLK, &lock) == 0) return true;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) return false;  // no locks on this file system
-        const timespec pause{0, kLockPauseNanoseconds};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
-
-void Unlock(int fd) {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    fcntl(fd, F_SETLK, &lock);
-}
+// The lock is waited for at most this long, then the line goes anyway.
+constexpr std::chrono::milliseconds kLockPatience{100};
 
 bool IsRegularFile(int fd) {
     struct stat info {};
@@ -117,9 +96,10 @@ void LogFile::Write(const std::string& fields) {
     const std::string line = LogTime(std::time(nullptr)) + " " + LogText(cp437) + "\n";
     // Over NFS O_APPEND alone does not keep lines whole; a lock that stays taken
     // is another door stuck, and the line is better written than lost.
-    const bool locked = IsRegularFile(fd_) && LockBriefly(fd_);
+    std::string ignored;
+    const bool locked = IsRegularFile(fd_) && LockWithin(fd_, F_WRLCK, 0, 0, kLockPatience, ignored);
     const int error = WriteWhole(fd_, line);
-    if (locked) Unlock(fd_);
+    if (locked) TryLock(fd_, F_UNLCK, 0, 0, ignored);
     if (error != 0) TellFailure("cannot be written", error);
 }
 

@@ -70,7 +70,7 @@ void PosixPlatform::ReleaseTimeSlice(int32_t maxTicks) {
 // Until the caller's deadline; a carrier that shows on no descriptor (DCD) is looked at meanwhile.
 int PosixPlatform::SliceMilliseconds(int32_t maxTicks) const {
     const int64_t ticks = std::clamp<int64_t>(maxTicks, 1, kTicksPerDay);
-    int64_t micros = clock_.MicrosecondsToNextTick() + (ticks - 1) * 54925;
+    int64_t micros = clock_.MicrosecondsToNextTick() + MicrosecondOfTick(ticks - 1);
     if (line_ && line_->CarrierNeedsLooking()) micros = std::min<int64_t>(micros, kCarrierLookMicroseconds);
     if (line_ && line_->LookSoon()) micros = std::min<int64_t>(micros, kLookSoonMicroseconds);
     return static_cast<int>((micros + 999) / 1000);

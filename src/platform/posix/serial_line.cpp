@@ -22,14 +22,6 @@ public:
     SerialLine(int fd, bool handedDown) : CallerLine(fd, fd), handedDown_(handedDown) {}
     ~SerialLine() override { SerialLine::Close(); }
 
-    // Carrier from the modem's DCD line; a device without modem lines shows only hang-ups.
-    bool CarrierLost() override {
-        if (CallerLine::CarrierLost()) return true;
-        if (!TimeToLook(lastModemLook_)) return false;
-        int lines = 0;
-        return ModemLines(lines) && !(lines & TIOCM_CAR);
-    }
-
     bool CarrierNeedsLooking() const override { return true; }
 
     void SetDtr(bool raised) override {
@@ -53,6 +45,13 @@ public:
     }
 
 protected:
+    // Carrier from the modem's DCD line; a device without modem lines shows only hang-ups.
+    bool LooksGone() override {
+        if (CallerLine::LooksGone()) return true;
+        int lines = 0;
+        return ModemLines(lines) && !(lines & TIOCM_CAR);
+    }
+
     bool CarrierSeen() override {
         int lines = 0;
         return ModemLines(lines) && (lines & TIOCM_CAR);
@@ -61,7 +60,6 @@ protected:
 private:
     bool ModemLines(int& lines) const { return ioctl(inputFd_, TIOCMGET, &lines) == 0; }
     bool handedDown_;
-    Clock::time_point lastModemLook_{};
 };
 
 // Raw for the call; the speed, data bits, parity and stop bits stay as the board set them.
@@ -150,7 +148,7 @@ std::unique_ptr<CallerLine> OpenSerialHandle(int fd, int flowControl, std::strin
     terminal_state::SaveFlags(fd);
     auto line = DriveSerialDevice(fd, flowControl, true, reason);
     if (!line) return nullptr;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    MakeNonBlocking(fd);
     KeepFromChildren(fd);
     return line;
 }

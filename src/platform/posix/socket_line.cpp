@@ -30,7 +30,8 @@ public:
     }
 };
 
-// Empty when fd is a connected stream socket, else why not.
+}  // namespace
+
 std::string WhyNotAConnectedStream(int fd) {
     if (fcntl(fd, F_GETFD) < 0) return std::strerror(errno);
     if (!IsSocketFd(fd)) return "not a socket";
@@ -44,7 +45,12 @@ std::string WhyNotAConnectedStream(int fd) {
     return {};
 }
 
-}  // namespace
+bool IsTcpSocket(int fd) {
+    sockaddr_storage own{};
+    socklen_t size = sizeof own;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
+    return (own.ss_family == AF_INET || own.ss_family == AF_INET6) && WhyNotAConnectedStream(fd).empty();
+}
 
 void KeepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 

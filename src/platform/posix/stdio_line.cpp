@@ -11,19 +11,12 @@ namespace {
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 
-// Sockets are read and written with per-call flags; pipes and terminals need
-// non-blocking descriptors, put back as they were when the call ends.
-void MakeNonBlocking(int fd) {
-    if (IsSocketFd(fd)) return;
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
 class StdioLine : public CallerLine {
 public:
     StdioLine() : CallerLine(kInput, kOutput) {
         terminal_state::SaveFlags(kInput);
         terminal_state::SaveFlags(kOutput);
+        // Put back as they were when the call ends.
         MakeNonBlocking(kInput);
         MakeNonBlocking(kOutput);
         if (isatty(kInput) && terminal_state::Save(terminal_state::Slot::Line, kInput)) {
