@@ -49,14 +49,14 @@ enum class Option {
     Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* longName;
     char shortName;  // 0: none
     bool takesValue;
     Option id;
 };
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {"help", 'h', false, Option::Help},         {"version", 'V', false, Option::Version},
     {"node", 'N', true, Option::Node},          {"dropfile", 'D', true, Option::DropFile},
     {"local", 0, false, Option::Local},         {"no-console", 0, false, Option::NoConsole},
@@ -75,16 +75,16 @@ struct CharsetName {
 const CharsetName kCharsets[] = {
     {"cp437", CharsetChoice::Cp437}, {"utf8", CharsetChoice::Utf8}, {"detect", CharsetChoice::Detect}};
 
-const OptionSpec* FindLong(const std::string& name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.longName) return &spec;
+const OptionEntry* FindLong(const std::string& name) {
+    for (const OptionEntry& entry : kOptions) {
+        if (name == entry.longName) return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* FindShort(char name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && name == spec.shortName) return &spec;
+const OptionEntry* FindShort(char name) {
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.shortName != 0 && name == entry.shortName) return &entry;
     }
     return nullptr;
 }
@@ -195,24 +195,24 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     }
 }
 
-void Apply(Parse& parse, const OptionSpec& spec, const std::string& shown, const std::string* value) {
-    if (spec.id != Option::Init) parse.otherOptions = true;
-    if (spec.takesValue) ApplyValue(parse, spec.id, shown, *value);
-    else ApplyFlag(parse, spec.id, shown);
+void Apply(Parse& parse, const OptionEntry& entry, const std::string& shown, const std::string* value) {
+    if (entry.id != Option::Init) parse.otherOptions = true;
+    if (entry.takesValue) ApplyValue(parse, entry.id, shown, *value);
+    else ApplyFlag(parse, entry.id, shown);
 }
 
 // The value joined to the option or else the next word; returns the index of the last word used.
-size_t TakeValue(Parse& parse, const OptionSpec& spec, const std::string& shown, const std::vector<std::string>& words,
+size_t TakeValue(Parse& parse, const OptionEntry& entry, const std::string& shown, const std::vector<std::string>& words,
                  size_t at, const std::optional<std::string>& joined) {
     if (joined) {
-        Apply(parse, spec, shown, &*joined);
+        Apply(parse, entry, shown, &*joined);
         return at;
     }
     if (at + 1 >= words.size()) {
         Fail(parse, shown + " needs a value");
         return at;
     }
-    Apply(parse, spec, shown, &words[at + 1]);
+    Apply(parse, entry, shown, &words[at + 1]);
     return at + 1;
 }
 
@@ -222,18 +222,18 @@ size_t TakeLongOption(Parse& parse, const std::vector<std::string>& words, size_
     const size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const std::string shown = "--" + name;
-    const OptionSpec* spec = FindLong(name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = FindLong(name);
+    if (entry == nullptr) {
         Fail(parse, "unknown option " + shown);
         return at;
     }
-    if (!spec->takesValue) {
+    if (!entry->takesValue) {
         if (equals != std::string::npos) Fail(parse, shown + " takes no value");
-        else Apply(parse, *spec, shown, nullptr);
+        else Apply(parse, *entry, shown, nullptr);
         return at;
     }
-    if (equals == std::string::npos) return TakeValue(parse, *spec, shown, words, at, std::nullopt);
-    return TakeValue(parse, *spec, shown, words, at, word.substr(equals + 1));
+    if (equals == std::string::npos) return TakeValue(parse, *entry, shown, words, at, std::nullopt);
+    return TakeValue(parse, *entry, shown, words, at, word.substr(equals + 1));
 }
 
 // "-hV", "-N2" or "-N 2"; returns the index of the last word used.
@@ -241,17 +241,17 @@ size_t TakeShortOptions(Parse& parse, const std::vector<std::string>& words, siz
     const std::string& word = words[at];
     for (size_t i = 1; i < word.size() && !parse.finished; ++i) {
         const std::string shown = std::string("-") + word[i];
-        const OptionSpec* spec = FindShort(word[i]);
-        if (spec == nullptr) {
+        const OptionEntry* entry = FindShort(word[i]);
+        if (entry == nullptr) {
             Fail(parse, "unknown option " + shown);
             return at;
         }
-        if (!spec->takesValue) {
-            Apply(parse, *spec, shown, nullptr);
+        if (!entry->takesValue) {
+            Apply(parse, *entry, shown, nullptr);
             continue;
         }
-        if (i + 1 < word.size()) return TakeValue(parse, *spec, shown, words, at, word.substr(i + 1));
-        return TakeValue(parse, *spec, shown, words, at, std::nullopt);
+        if (i + 1 < word.size()) return TakeValue(parse, *entry, shown, words, at, word.substr(i + 1));
+        return TakeValue(parse, *entry, shown, words, at, std::nullopt);
     }
     return at;
 }
