@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ledger/player_file.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -172,8 +173,7 @@ public:
 
     std::string StandardError() {
         std::string text;
-        char chunk[4096];
-        for (ssize_t n; (n = read(error_, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+        gw::testing::AppendWaiting(error_, text);
         return text;
     }
 

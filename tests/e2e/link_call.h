@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/descriptors.h"
+#include "support/child_process.h"
 
 namespace gw::testing {
 
@@ -138,18 +139,7 @@ public:
     }
 
     std::optional<int> Ended(double seconds = 10.0) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!status_ && pid_ > 0) {
-            ReadConsole();
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            } else if (Clock::now() >= end) {
-                break;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
+        AwaitExit(pid_, status_, seconds, [this] { ReadConsole(); });
         ReadConsole();
         return status_;
     }
@@ -163,8 +153,7 @@ public:
         return consoleOutput_;
     }
     const std::string& StandardError() {
-        char chunk[4096];
-        for (ssize_t n; (n = read(error_, chunk, sizeof chunk)) > 0;) standardError_.append(chunk, static_cast<size_t>(n));
+        AppendWaiting(error_, standardError_);
         return standardError_;
     }
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 namespace gw::testing {
@@ -128,23 +129,12 @@ public:
 
     // The exit code once the program has ended (minus the signal that ended it), at most |seconds|.
     std::optional<int> Ended(double seconds = 10.0) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!status_ && pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            } else if (Clock::now() >= end) {
-                break;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
+        AwaitExit(pid_, status_, seconds, [] {});
         return status_;
     }
 
     const std::string& StandardError() {
-        char chunk[4096];
-        for (ssize_t n; (n = read(error_, chunk, sizeof chunk)) > 0;) standardError_.append(chunk, static_cast<size_t>(n));
+        AppendWaiting(error_, standardError_);
         return standardError_;
     }
 
