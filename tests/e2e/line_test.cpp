@@ -186,21 +186,7 @@ public:
 private:
     template <typename Done>
     bool ReadUntil(double seconds, Done done) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        char chunk[4096];
-        while (!done()) {
-            if (lineEnded_ || Clock::now() >= end) return false;
-            pollfd ready{ends_.callerReads, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) continue;
-            ssize_t n = read(ends_.callerReads, chunk, sizeof chunk);
-            if (n <= 0) {
-                lineEnded_ = true;  // end of input, or EIO from a terminal whose other side closed
-                continue;
-            }
-            received_.append(chunk, static_cast<size_t>(n));
-            fresh_.append(chunk, static_cast<size_t>(n));
-        }
-        return true;
+        return gw::testing::ReadLineUntil(ends_.callerReads, seconds, lineEnded_, received_, fresh_, done);
     }
 
     gw::testing::ScratchFolder ownFolder_;

@@ -160,21 +160,7 @@ private:
 
     template <typename Done>
     bool ReadUntil(double seconds, Done done) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        char chunk[4096];
-        while (!done()) {
-            if (caller_ < 0 || lineEnded_ || Clock::now() >= end) return false;
-            pollfd ready{caller_, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) continue;
-            const ssize_t n = read(caller_, chunk, sizeof chunk);
-            if (n <= 0) {
-                lineEnded_ = true;  // end of input, or EIO from a terminal whose other side closed
-                continue;
-            }
-            received_.append(chunk, static_cast<size_t>(n));
-            fresh_.append(chunk, static_cast<size_t>(n));
-        }
-        return true;
+        return ReadLineUntil(caller_, seconds, lineEnded_, received_, fresh_, done);
     }
 
     pid_t pid_ = -1;
