@@ -137,9 +137,11 @@ bool RestArrives(Door& door, int32_t ticks) {
     for (int32_t passed = 0; passed < ticks;) {
         if (door.settings.numbers.releaseTimeSlices == 1) {
             door.platform.ReleaseTimeSlice(ticks - passed);
-        } else {
-            door.platform.WaitTicks(1);
+            if (door.platform.CharsWaiting() != 0) return true;
         }
+        // Without time slices, or when one ended early (a sysop's key, a signal), a tick's
+        // plain wait, so that the wait never spins.
+        if (door.platform.ReadTickCount() == last) door.platform.WaitTicks(1);
         if (door.platform.CharsWaiting() != 0) return true;
         const int32_t now = door.platform.ReadTickCount();
         passed += (now - last + kTicksPerDay) % kTicksPerDay;  // across midnight too

@@ -233,6 +233,25 @@ TEST(PollKeyDecoded, SplitSequenceWaitsAsLongWithTimeSlicesOff) {
     }
 }
 
+// A time slice that ends at once, as one does while a sysop's key or a signal waits.
+class InstantSlicePlatform : public testing::ScriptedPlatform {
+public:
+    void ReleaseTimeSlice(int32_t) override { ++timeSlicesReleased; }
+};
+
+TEST(PollKeyDecoded, SplitSequenceWaitsItsTicksWithoutSpinningWhenTimeSlicesEndAtOnce) {
+    InstantSlicePlatform platform;
+    Door door{platform};
+    door.settings = BuildDoorSettings(testing::TestCaller(), platform);
+    testing::PrepareDoor(door, platform, 0);
+    platform.SetMaxWaitTicks(100);
+    platform.QueueReceived("\x1B[");
+    platform.AfterWaited(10, [&] { platform.QueueReceived("B"); });
+    EXPECT_EQ(PollKeyDecoded(door), "");
+    EXPECT_EQ(platform.ticksWaited, 9);
+    EXPECT_EQ(platform.timeSlicesReleased, 9) << "one slice, then a tick's plain wait, each tick";
+}
+
 TEST(PollKeyDecoded, LoneEscWaitsOneTickThenLaterBytesAreOrdinaryKeys) {
     DoorHarness h;
     h.platform.QueueReceived(kEsc);
