@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw {
 
 enum class AvatarCommand : uint8_t {
@@ -93,8 +97,7 @@ private:
     enum class ArgumentPart : uint8_t { Arguments, PatternText, PatternCount };
 
     static size_t TextRun(const uint8_t* bytes, size_t count, StreamToken& token) {
-        size_t run = 1;
-        while (run < count && kGlyphs[bytes[run]]) ++run;
+        const size_t run = GlyphRunLength(bytes, count);
         token.kind = TokenKind::Text;
         token.bytes = bytes;
         token.length = run;
@@ -133,6 +136,25 @@ private:
             return i + 1;
         }
         return 0;
+    }
+
+    // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over
+    // when none of them is; the few glyphs below 32 are told apart by the table.
+    static size_t GlyphRunLength(const uint8_t* bytes, size_t count) {
+        size_t run = 1;
+#if defined(__SSE2__)
+        const __m128i highestControl = _mm_set1_epi8(31);
+        for (; run + 16 <= count; run += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block);
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+                const size_t at = run + static_cast<size_t>(__builtin_ctz(mask));
+                if (!kGlyphs[bytes[at]]) return at;
+            }
+        }
+#endif
+        while (run < count && kGlyphs[bytes[run]]) ++run;
+        return run;
     }
 
     size_t NextSlow(const uint8_t* bytes, size_t count, StreamToken& token);

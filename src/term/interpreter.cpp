@@ -48,6 +48,7 @@ void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
 
 void LocalScreen::Feed(const uint8_t* bytes, size_t count) {
     if (patternDepth_ > 0) return FeedPattern(bytes, count);
+    cells_ = surface_.CellArray();
     StreamToken token;
     size_t i = 0;
     while (i < count) {
@@ -91,7 +92,8 @@ void LocalScreen::ShowText(const uint8_t* glyphs, size_t count) {
 void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
     while (count > 0) {
         const int segment = SegmentAtCursor(count);
-        surface_.WriteRun(row_, column_, glyphs, segment, attribute_);
+        if (cells_ != nullptr) StoreCells(CellAtCursor(), glyphs, segment, attribute_);
+        else surface_.WriteRun(row_, column_, glyphs, segment, attribute_);
         glyphs += segment;
         count -= static_cast<size_t>(segment);
         AdvanceBy(segment);
@@ -101,7 +103,8 @@ void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
 void LocalScreen::ShowRepeated(uint8_t character, size_t count) {
     while (count > 0) {
         const int segment = SegmentAtCursor(count);
-        surface_.FillRun(row_, column_, character, segment, attribute_);
+        if (cells_ != nullptr) FillCells(CellAtCursor(), character, segment, attribute_);
+        else surface_.FillRun(row_, column_, character, segment, attribute_);
         count -= static_cast<size_t>(segment);
         AdvanceBy(segment);
     }

@@ -94,6 +94,7 @@ private:
     void PutCharacter(uint8_t character);
     void AdvanceBy(int columns);
     int SegmentAtCursor(size_t count) const;  // how many of count fit before the right edge
+    uint8_t* CellAtCursor() const { return cells_ + ((row_ - 1) * kScreenColumns + (column_ - 1)) * 2; }
     void BlankWindow();
     void BlankRect(int top, int left, int bottom, int right);
     void BlankCells(int row, int from, int to);
@@ -102,6 +103,7 @@ private:
     int ClampColumn(int column) const;
 
     ScreenSurface& surface_;
+    uint8_t* cells_ = nullptr;  // the surface's cell array, if it is one, while a text is fed
     StreamTokenizer tokenizer_;
     int row_ = 1;
     int column_ = 1;
