@@ -37,7 +37,7 @@ struct StreamToken {
     AvatarCommand command = AvatarCommand::Unknown;
     uint8_t count = 0;
     int parameterCount = 0;
-    const int* parameters = nullptr;  // parameterCount numbers; unset slots read 1
+    const int* parameters = nullptr;  // parameterCount numbers; the first two read 1 when not given
     const uint8_t* bytes = nullptr;
     size_t length = 0;
 };
@@ -106,24 +106,33 @@ private:
 
     static constexpr uint8_t kEscape = 27;
     static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+    static unsigned DigitValue(uint8_t b) { return static_cast<unsigned>(b) - '0'; }  // 10 or more: no digit
 
     // A sequence that lies whole in the bytes, with at most the numbers kept and none
-    // too long, read in one go; 0 for any other, which the byte-wise road then reads.
+    // longer than three digits, read in one go; 0 for any other, which the byte-wise
+    // road then reads. Each number is read without a branch per digit.
     size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
-        parameters_.fill(1);
+        parameters_[0] = 1;
+        parameters_[1] = 1;
         int stored = 0;
-        for (size_t i = 2; i < count;) {
-            uint8_t b = bytes[i];
-            if (IsDigit(b)) {
-                int number = b - '0';
-                while (++i < count && IsDigit(bytes[i])) {
-                    if (number >= kSequenceNumberLimit) return 0;
-                    number = number * 10 + (bytes[i] - '0');
-                }
-                if (i == count || stored == static_cast<int>(kStoredParameters)) return 0;
-                parameters_[static_cast<size_t>(stored++)] = number;
-                b = bytes[i];
+        size_t i = 2;
+        for (;;) {
+            if (i + 4 > count) return 0;
+            const unsigned d0 = DigitValue(bytes[i]);
+            const unsigned d1 = DigitValue(bytes[i + 1]);
+            const unsigned d2 = DigitValue(bytes[i + 2]);
+            if (d0 < 10) {
+                const unsigned second = d1 < 10;
+                const unsigned third = second & (d2 < 10);
+                if (third != 0 && DigitValue(bytes[i + 3]) < 10) return 0;  // four digits: the careful road
+                if (stored == static_cast<int>(kStoredParameters)) return 0;
+                unsigned number = d0;
+                number = second != 0 ? number * 10 + d1 : number;
+                number = third != 0 ? number * 10 + d2 : number;
+                parameters_[static_cast<size_t>(stored++)] = static_cast<int>(number);
+                i += 1 + second + third;
             }
+            const uint8_t b = bytes[i];
             if (b == ';') {
                 ++i;
                 continue;
@@ -135,7 +144,6 @@ private:
             token.parameterCount = stored;
             return i + 1;
         }
-        return 0;
     }
 
     // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over

@@ -9,6 +9,29 @@ namespace {
 // ANSI numbers red as 1 and blue as 4; the PC the other way round.
 constexpr std::array<uint8_t, 8> kColourMap{0, 4, 2, 6, 1, 5, 3, 7};
 
+// What a rendition number below 48 does to the attribute: keep these bits, then set
+// those. Reverse (7) is worked out apart; a monochrome adapter ignores colours.
+struct RenditionEffect {
+    uint8_t keep = 0xFF;
+    uint8_t set = 0;
+};
+using RenditionTable = std::array<RenditionEffect, 48>;
+
+constexpr RenditionTable RenditionsOf(bool monochrome) {
+    RenditionTable table{};
+    table[0] = {0, 7};
+    table[1] = {0xFF, 0x08};
+    table[5] = {0xFF, 0x80};
+    for (size_t colour = 0; colour < 8 && !monochrome; ++colour) {
+        table[30 + colour] = {0xF8, kColourMap[colour]};
+        table[40 + colour] = {0x8F, static_cast<uint8_t>(kColourMap[colour] << 4)};
+    }
+    return table;
+}
+
+constexpr RenditionTable kColourRenditions = RenditionsOf(false);
+constexpr RenditionTable kMonochromeRenditions = RenditionsOf(true);
+
 }  // namespace
 
 void LocalScreen::ResetLocalScreen(bool monochrome, bool avatarEnabled) {
@@ -71,7 +94,10 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
     }
 }
 
+// Text and sequences first: a branch each is foreseen better than one jump through a table.
 void LocalScreen::Apply(const StreamToken& token) {
+    if (token.kind == TokenKind::Text) return ShowText(token.bytes, token.length);
+    if (token.kind == TokenKind::Sequence) return Sequence(token);
     switch (token.kind) {
         case TokenKind::None: break;
         case TokenKind::Text: ShowText(token.bytes, token.length); break;
@@ -118,14 +144,11 @@ int LocalScreen::SegmentAtCursor(size_t count) const {
 
 // ^V and ^Y come here only with AVATAR off, and are dropped.
 void LocalScreen::Control(uint8_t b) {
-    switch (b) {
-        case 12: FormFeed(); break;
-        case 13: CarriageReturn(); break;
-        case 10: LineFeed(); break;
-        case 8: Backspace(); break;
-        case 9: Tab(); break;
-        default: break;
-    }
+    if (b == 13) return CarriageReturn();
+    if (b == 10) return LineFeed();
+    if (b == 12) return FormFeed();
+    if (b == 8) return Backspace();
+    if (b == 9) return Tab();
 }
 
 // FF: cyan on black, the window blank, the cursor home.
@@ -170,6 +193,8 @@ void LocalScreen::ShowGlyph(uint8_t b) {
 
 // Counts: 0 and a missing number both mean 1.
 void LocalScreen::Sequence(const StreamToken& token) {
+    if (token.byte == 'H') return CursorPosition(token.parameters);
+    if (token.byte == 'm') return SelectGraphicRendition(token);
     const int first = token.parameters[0] == 0 ? 1 : token.parameters[0];
     switch (token.byte) {
         case 'H': case 'f': CursorPosition(token.parameters); break;
@@ -221,15 +246,13 @@ void LocalScreen::SelectGraphicRendition(const StreamToken& token) {
 }
 
 void LocalScreen::ApplyRendition(int value) {
-    if (value == 0) attribute_ = 7;
-    else if (value == 1) attribute_ |= 0x08;
-    else if (value == 5) attribute_ |= 0x80;
-    else if (value == 7)  // reverse: the 3-bit colours swap, bright and blink stay
+    if (value == 7) {  // reverse: the 3-bit colours swap, bright and blink stay
         attribute_ = static_cast<uint8_t>((attribute_ & 0x88) | ((attribute_ & 0x07) << 4) | ((attribute_ >> 4) & 0x07));
-    else if (value >= 30 && value <= 37 && !monochrome_)
-        attribute_ = static_cast<uint8_t>((attribute_ & 0xF8) | kColourMap[static_cast<size_t>(value - 30)]);
-    else if (value >= 40 && value <= 47 && !monochrome_)
-        attribute_ = static_cast<uint8_t>((attribute_ & 0x8F) | (kColourMap[static_cast<size_t>(value - 40)] << 4));
+        return;
+    }
+    if (value < 0 || value >= static_cast<int>(kColourRenditions.size())) return;
+    const RenditionEffect effect = (monochrome_ ? kMonochromeRenditions : kColourRenditions)[static_cast<size_t>(value)];
+    attribute_ = static_cast<uint8_t>((attribute_ & effect.keep) | effect.set);
 }
 
 // ---- AVATAR commands ----
@@ -362,7 +385,7 @@ void LocalScreen::MoveTo(int row, int column) {
     column_ = ClampColumn(column);
 }
 
-int LocalScreen::ClampRow(int row) const { return std::clamp(row, top_, bottom_); }
-int LocalScreen::ClampColumn(int column) const { return std::clamp(column, left_, right_); }
+int LocalScreen::ClampRow(int row) const { return std::min(std::max(row, top_), bottom_); }
+int LocalScreen::ClampColumn(int column) const { return std::min(std::max(column, left_), right_); }
 
 }  // namespace gw

@@ -34,20 +34,21 @@ public:
                             uint8_t attribute) = 0;
 };
 
-// Glyph and attribute into `count` cells from `cell`; sixteen at a time where the machine can.
+// Glyph and attribute into `count` cells from `cell`. Eight at a time where the machine
+// can, the last eight stored again where the count is not a multiple (the same cells
+// twice), so a run of any length takes no loop of single cells.
 inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t attribute) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    for (; i + 16 <= count; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), _mm_unpacklo_epi8(block, attributes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i + 16), _mm_unpackhi_epi8(block, attributes));
-    }
-    if (i + 8 <= count) {
-        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), _mm_unpacklo_epi8(block, attributes));
-        i += 8;
+    if (count >= 8) {
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+        const auto store8 = [&](int at) {
+            const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
+        };
+        for (; i + 8 <= count; i += 8) store8(i);
+        if (i < count) store8(count - 8);
+        return;
     }
 #endif
     for (; i < count; ++i) {
@@ -59,8 +60,12 @@ inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t 
 inline void FillCells(uint8_t* cell, uint8_t character, int count, uint8_t attribute) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i pairs = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
-    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), pairs);
+    if (count >= 8) {
+        const __m128i pairs = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
+        for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), pairs);
+        if (i < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * (count - 8)), pairs);
+        return;
+    }
 #endif
     for (; i < count; ++i) {
         cell[2 * i] = character;
