@@ -126,9 +126,8 @@ private:
                 const unsigned third = second & (d2 < 10);
                 if (third != 0 && DigitValue(bytes[i + 3]) < 10) return 0;  // four digits: the careful road
                 if (stored == static_cast<int>(kStoredParameters)) return 0;
-                unsigned number = d0;
-                number = second != 0 ? number * 10 + d1 : number;
-                number = third != 0 ? number * 10 + d2 : number;
+                unsigned number = d0 * (1 + 9 * second) + d1 * second;  // flags as factors: no branch
+                number = number * (1 + 9 * third) + d2 * third;
                 parameters_[static_cast<size_t>(stored++)] = static_cast<int>(number);
                 i += 1 + second + third;
             }

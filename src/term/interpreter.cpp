@@ -95,7 +95,7 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
 }
 
 // Text and sequences first: a branch each is foreseen better than one jump through a table.
-void LocalScreen::Apply(const StreamToken& token) {
+[[gnu::always_inline]] inline void LocalScreen::Apply(const StreamToken& token) {
     if (token.kind == TokenKind::Text) return ShowText(token.bytes, token.length);
     if (token.kind == TokenKind::Sequence) return Sequence(token);
     switch (token.kind) {
@@ -109,13 +109,13 @@ void LocalScreen::Apply(const StreamToken& token) {
 }
 
 // Insert mode pushes the row for every glyph, so it goes a glyph at a time.
-void LocalScreen::ShowText(const uint8_t* glyphs, size_t count) {
+[[gnu::always_inline]] inline void LocalScreen::ShowText(const uint8_t* glyphs, size_t count) {
     if (!insertMode_) return ShowGlyphRun(glyphs, count);
     for (size_t i = 0; i < count; ++i) ShowGlyph(glyphs[i]);
 }
 
 // A row segment at a time: as many as fit before the right edge, then the wrap there.
-void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
+[[gnu::always_inline]] inline void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
     while (count > 0) {
         const int segment = SegmentAtCursor(count);
         if (cells_ != nullptr) StoreCells(CellAtCursor(), glyphs, segment, attribute_);
@@ -192,7 +192,7 @@ void LocalScreen::ShowGlyph(uint8_t b) {
 // ---- ANSI sequences ----
 
 // Counts: 0 and a missing number both mean 1.
-void LocalScreen::Sequence(const StreamToken& token) {
+[[gnu::always_inline]] inline void LocalScreen::Sequence(const StreamToken& token) {
     if (token.byte == 'H') return CursorPosition(token.parameters);
     if (token.byte == 'm') return SelectGraphicRendition(token);
     const int first = token.parameters[0] == 0 ? 1 : token.parameters[0];
@@ -212,7 +212,7 @@ void LocalScreen::Sequence(const StreamToken& token) {
 }
 
 // ESC [ row ; column H (or f): to a place counted from the window's corner.
-void LocalScreen::CursorPosition(const int* parameters) {
+[[gnu::always_inline]] inline void LocalScreen::CursorPosition(const int* parameters) {
     const int row = parameters[0] == 0 ? 1 : parameters[0];
     const int column = parameters[1] == 0 ? 1 : parameters[1];
     MoveTo(row + top_ - 1, column + left_ - 1);
