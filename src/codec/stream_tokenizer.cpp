@@ -7,7 +7,6 @@ namespace gw {
 
 namespace {
 
-constexpr uint8_t kAvatarLead = 22;       // ^V
 constexpr uint8_t kRepeatCharacter = 25;  // ^Y, and after ^V the repeat-pattern command
 constexpr uint8_t kMusicEnd = 14;         // ^N
 
@@ -276,7 +275,7 @@ void StreamTokenizer::ArgumentsComplete(StreamToken& token) {
 
 bool InnerRepeatAt(const uint8_t* pattern, size_t length, size_t i) {
     if (i + 2 >= length) return false;
-    if (pattern[i] != kAvatarLead || pattern[i + 1] != kRepeatCharacter) return false;
+    if (pattern[i] != StreamTokenizer::kAvatarLead || pattern[i + 1] != kRepeatCharacter) return false;
     return i + 3 + pattern[i + 2] < length;
 }
 

@@ -52,6 +52,8 @@ public:
     static constexpr int kSequenceNumberLimit = 199;
     // The longest argument list: a pattern of 255 bytes.
     static constexpr size_t kArgumentLimit = 255;
+    static constexpr uint8_t kEscape = 27;
+    static constexpr uint8_t kAvatarLead = 22;  // ^V
 
     enum class Phase : uint8_t {
         Idle,             // plain bytes
@@ -79,6 +81,10 @@ public:
                 const size_t taken = WholeSequence(bytes, count, token);
                 if (taken > 0) return taken;
             }
+            if (b == kAvatarLead && avatarEnabled_ && count > 1) {
+                const size_t taken = WholeAvatarCommand(bytes, count, token);
+                if (taken > 0) return taken;
+            }
         }
         return NextSlow(bytes, count, token);
     }
@@ -104,7 +110,6 @@ private:
         return run;
     }
 
-    static constexpr uint8_t kEscape = 27;
     static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
     static unsigned DigitValue(uint8_t b) { return static_cast<unsigned>(b) - '0'; }  // 10 or more: no digit
 
