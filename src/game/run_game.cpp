@@ -10,6 +10,7 @@
 #include "door/drop_file.h"
 #include "door/startup.h"
 #include "game/game.h"
+#include "ledger/bulletin.h"
 #include "ledger/player_file.h"
 #include "ledger/title_screen.h"
 #include "term/output.h"
@@ -79,6 +80,11 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     platform.SetLogContext(LogContext(door.node, caller.userName));
     LogStart(door, caller, kind);
     Game game(door);
+    if (!launch.bulletins.empty()) {
+        door.afterCall = [&platform, &game, &launch] {
+            WriteCallBulletins(platform, game.ledger.path, {launch.bulletins, kBulletinTopDefault, platform.LocalTime()});
+        };
+    }
     game.config = ReadBoardConfig(platform);
     StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
     if (launch.askName) AskCallerName(door);

@@ -84,6 +84,7 @@ public:
 
     // System.
     virtual std::string SystemDate() = 0;  // "MM-DD-YYYY"
+    virtual std::string LocalTime() = 0;   // ISO 8601 with the offset: "2026-12-23T18:04:05+01:00"
     virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
     virtual void SeedRandom(uint32_t seed) = 0;
     virtual double NextRandom() = 0;  // uniform in [0, 1)

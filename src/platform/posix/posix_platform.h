@@ -47,6 +47,7 @@ public:
     void AttachConsole(bool sysopMayHaveIt) override;
     void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) override;
     std::string SystemDate() override;
+    std::string LocalTime() override { return LogTime(std::time(nullptr)); }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t seed) override;
     double NextRandom() override;
