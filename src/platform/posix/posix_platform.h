@@ -73,6 +73,7 @@ private:
     int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
     void LineOpened();
+    void LogLine();
     void Flush();
     void PumpKeys();
     void DecodeKeys(bool final);
