@@ -48,10 +48,11 @@ const std::string kUsage =
     "\n"
     "The sysop's tools, run beside calls (the first word exactly the tool's name):\n"
     "  gallopwinds bulletin [-C FOLDER] [--top N] FILE...\n"
-    "  gallopwinds players [-C FOLDER] list [--json] | show NAME | set NAME FIELD=N...\n"
-    "                      | rename OLD NEW | delete NAME | delete --damaged | new-season\n"
-    "See gallopwinds(6). A drop-file folder named bulletin or players is given as\n"
-    "./players.\n";
+    "  gallopwinds players [-C FOLDER] [--log PATH] COMMAND, COMMAND being one of\n"
+    "      list [--json], show NAME, set NAME FIELD=N..., rename OLD NEW,\n"
+    "      delete NAME, delete --damaged, new-season\n"
+    "gallopwinds players --help says more. A drop-file folder named bulletin or\n"
+    "players is given as ./players.\n";
 
 enum class Option {
     Help, Version, Node, DropFile, Local, NoConsole, Log, Name, AskName, Minutes,

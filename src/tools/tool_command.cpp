@@ -13,22 +13,23 @@ const std::string kToolUsage =
     "Usage: gallopwinds bulletin [-C FOLDER] [--top N] FILE...\n"
     "       gallopwinds players [-C FOLDER] [--log PATH] COMMAND\n"
     "\n"
-    "bulletin writes the high-score board to each FILE, in the format its extension\n"
-    "names: .ans (ANSI colour), .asc (7-bit text), .txt (UTF-8 text), .json or .html;\n"
-    "--top N players (default 10). Each file is written whole, then put in place.\n"
+    "bulletin writes the high-score board to each FILE in the format its\n"
+    "extension names: .ans (ANSI colour), .asc (7-bit text), .txt (UTF-8 text),\n"
+    ".json or .html; --top N players (default 10). Each file is written whole,\n"
+    "then put in place.\n"
     "\n"
     "players commands, on user.lst in the door folder (or -C FOLDER):\n"
-    "  list [--json]             every record, damaged ones marked\n"
-    "  show NAME                 one player's record\n"
-    "  set NAME FIELD=N...       cash, races-left, wins or losses\n"
-    "  rename OLD NEW            refused when NEW is taken\n"
-    "  delete NAME               the later records move down\n"
-    "  delete --damaged          every damaged record, and a torn tail\n"
-    "  new-season                keeps a copy as user.lst.YYYY-MM-DD, then empties it\n"
-    "A player in a call is not changed; delete and new-season wait for no call at all:\n"
-    "run them with the board quiet. Each change is a line in the log (event=sysop-edit).\n"
-    "The first word is a tool only when it is exactly bulletin or players: a drop-file\n"
-    "folder of that name is given as ./players.\n";
+    "  list [--json]          every record, damaged ones marked\n"
+    "  show NAME              one player's record\n"
+    "  set NAME FIELD=N...    cash, races-left, wins or losses\n"
+    "  rename OLD NEW         refused when NEW is taken\n"
+    "  delete NAME            the later records move down\n"
+    "  delete --damaged       every damaged record, and a torn tail\n"
+    "  new-season             keeps a copy as user.lst.YYYY-MM-DD, then empties it\n"
+    "A player in a call is not changed; delete and new-season wait for no call\n"
+    "at all: run them with the board quiet. Each change is a line in the log\n"
+    "(event=sysop-edit). The first word is a tool only when it is exactly\n"
+    "bulletin or players: a drop-file folder of that name is given as ./players.\n";
 
 struct ToolEntry {
     const char* name;
@@ -58,10 +59,8 @@ bool IsToolWord(const std::string& word) {
     return false;
 }
 
-const std::string& ToolUsageText() { return kToolUsage; }
-
 int ToolUsageError(std::ostream& err, const std::string& tool, const std::string& what) {
-    err << "gallopwinds " << tool << ": " << what << "; try gallopwinds --help\n";
+    err << "gallopwinds " << tool << ": " << what << "; try gallopwinds " << tool << " --help\n";
     return 2;
 }
 
@@ -92,6 +91,8 @@ ToolWords ReadToolWords(const std::vector<std::string>& words) {
             read.json = true;
         } else if (word == "--damaged") {
             read.damaged = true;
+        } else if (word == "--help" || word == "-h") {
+            read.help = true;
         } else {
             read.error = "unknown option " + word;
         }
@@ -102,6 +103,10 @@ ToolWords ReadToolWords(const std::vector<std::string>& words) {
 int RunTool(Platform& platform, const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
     const ToolWords read = ReadToolWords(words);
     if (!read.error.empty()) return ToolUsageError(err, words[0], read.error);
+    if (read.help) {
+        out << kToolUsage;
+        return 0;
+    }
     if (!read.folder.empty()) {
         std::error_code error;
         std::filesystem::current_path(read.folder, error);

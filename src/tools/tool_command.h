@@ -19,9 +19,6 @@ bool IsToolWord(const std::string& word);
 // 1 refused or a file fault (one line on `err`), 2 a usage error.
 int RunTool(Platform& platform, const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
-// What both tools' usage texts say, for --help.
-const std::string& ToolUsageText();
-
 // The words of a tool once its options are taken out.
 struct ToolWords {
     std::string folder;   // -C FOLDER
@@ -29,6 +26,7 @@ struct ToolWords {
     std::optional<std::string> top;  // --top N
     bool json = false;     // --json
     bool damaged = false;  // --damaged
+    bool help = false;     // -h, --help
     std::vector<std::string> rest;
     std::string error;  // a usage error, or empty
 };

@@ -290,6 +290,15 @@ TEST(PlayersTool, TheFirstWordIsAToolOnlyWhenExactlyItsNameAndMinusCChoosesTheFo
         EXPECT_EQ(run.exitCode, c.exitCode) << run.error;
         EXPECT_TRUE(Has(run.error, c.said)) << run.error;
     }
+    for (const char* tool : {"players", "bulletin"}) {
+        const Printed help = RunPrinting({tool, "--help"}, elsewhere.Path());
+        EXPECT_EQ(help.exitCode, 0);
+        for (const char* command : {"bulletin [-C FOLDER] [--top N] FILE", "list [--json]", "show NAME", "set NAME FIELD=N",
+                                    "rename OLD NEW", "delete NAME", "delete --damaged", "new-season"}) {
+            EXPECT_TRUE(Has(help.output, command)) << command;
+        }
+        for (const std::string& line : SplitLines(help.output)) EXPECT_LT(line.size(), 80u) << line;
+    }
 }
 
 }  // namespace
