@@ -2,6 +2,7 @@
 // calls that share it, each change a line in the log.
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -83,8 +84,14 @@ public:
         platform.SetLogContext("node=0");
     }
 
+    // A folder with no player file is not the door's, or has had no call: nothing is made.
     bool Open() {
         std::string reason;
+        std::error_code error;
+        if (!std::filesystem::exists(path_, error)) {
+            Fault("open the file", "there is none here; run this in the door folder or give -C FOLDER");
+            return false;
+        }
         if (file_.Open(path_, reason)) return true;
         Fault("open the file", reason);
         return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,7 @@ TEST(PlayersTool, TheFirstWordIsAToolOnlyWhenExactlyItsNameAndMinusCChoosesTheFo
         {{"players", "-C", door.folder.Path() + "/none", "list"}, 1, "cannot work in"},
         {{"players", "-C", door.folder.Path(), "show", "Tom Thumb"}, 0, ""},
         {{"bulletin"}, 2, "name at least one FILE"},
+        {{"players", "list"}, 1, "user.lst: cannot open the file: there is none here"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -290,6 +292,7 @@ TEST(PlayersTool, TheFirstWordIsAToolOnlyWhenExactlyItsNameAndMinusCChoosesTheFo
         EXPECT_EQ(run.exitCode, c.exitCode) << run.error;
         EXPECT_TRUE(Has(run.error, c.said)) << run.error;
     }
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() + "/user.lst")) << "a stray player file was made";
     for (const char* tool : {"players", "bulletin"}) {
         const Printed help = RunPrinting({tool, "--help"}, elsewhere.Path());
         EXPECT_EQ(help.exitCode, 0);
