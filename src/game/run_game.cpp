@@ -81,8 +81,10 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     LogStart(door, caller, kind);
     Game game(door);
     if (!launch.bulletins.empty()) {
-        door.afterCall = [&platform, &game, &launch] {
-            WriteCallBulletins(platform, game.ledger.path, {launch.bulletins, kBulletinTopDefault, platform.LocalTime()});
+        door.afterCall = [&game] {
+            Platform& machine = game.door.platform;
+            WriteCallBulletins(machine, game.ledger.path,
+                               {game.door.launch.bulletins, kBulletinTopDefault, machine.LocalTime()});
         };
     }
     game.config = ReadBoardConfig(platform);

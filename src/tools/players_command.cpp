@@ -169,7 +169,7 @@ public:
     RecordFile& File() { return file_; }
     const std::string& Path() const { return path_; }
     std::ostream& Out() { return out_; }
-    Platform& platform() { return platform_; }
+    std::string Today() { return platform_.SystemDate(); }
 
 private:
     Platform& platform_;
@@ -386,7 +386,7 @@ int NewSeason(Roster& roster, const std::vector<std::string>& rest) {
     std::string reason;
     int64_t size = 0;
     if (!roster.File().Size(size, reason)) return roster.Fault("find the file's size", reason);
-    const std::string today = roster.platform().SystemDate();
+    const std::string today = roster.Today();
     std::string kept;
     constexpr int kMostCopies = 1000;
     for (int attempt = 1; kept.empty(); ++attempt) {
