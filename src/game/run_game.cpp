@@ -81,12 +81,21 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     LogStart(door, caller, kind);
     Game game(door);
     if (!launch.bulletins.empty()) {
-        door.afterCall = [&game] {
+        // However the call ends: through the door's own endings, or a fault that stops it.
+        const auto writeBulletins = [&game] {
             Platform& machine = game.door.platform;
+            machine.SetBeforeFatalError(nullptr);
             WriteCallBulletins(machine, game.ledger.path,
                                {game.door.launch.bulletins, kBulletinTopDefault, machine.LocalTime()});
         };
+        door.afterCall = writeBulletins;
+        platform.SetBeforeFatalError(writeBulletins);
     }
+    // A run that unwinds instead of exiting (the test double's) leaves the platform no hook into it.
+    struct FatalHookRelease {
+        Platform& platform;
+        ~FatalHookRelease() { platform.SetBeforeFatalError(nullptr); }
+    } release{platform};
     game.config = ReadBoardConfig(platform);
     StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
     if (launch.askName) AskCallerName(door);

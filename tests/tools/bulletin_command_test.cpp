@@ -120,6 +120,15 @@ TEST(DoorBulletins, EveryWayACallEndsWritesThemAndAFailureIsOneLogLine) {
     EXPECT_TRUE(Has(refused.error, "--bulletin s.htm does not end in")) << refused.error;
 }
 
+TEST(DoorBulletins, AFaultThatStopsTheCallStillWritesThem) {
+    BoardFolder board({Player("Robin Goodfellow", 1250)});
+    board.folder.Write("board.cfg", "Gallop BBS\r\n");  // too short: the door stops
+    const Printed stopped = RunPrinting({"--name", "Ada Lovelace", "--bulletin", "s.json"}, board.folder.Path());
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(Has(stopped.error, "board.cfg")) << stopped.error;
+    EXPECT_EQ(board.JsonNames("s.json"), std::vector<std::string>{"Robin Goodfellow"});
+}
+
 // A board that shows the bulletin while calls end and the sysop writes it must always find
 // a whole one: the tool writes a long page in many pieces meanwhile.
 TEST(DoorBulletins, AReaderWhileCallsEndAndTheToolWritesNeverSeesAPartialFile) {
