@@ -79,10 +79,7 @@ std::string ShownTrimmed(const std::string& cp437) { return Utf8Text(std::string
 class Roster {
 public:
     Roster(Platform& platform, const ToolWords& words, std::ostream& out, std::ostream& err)
-        : platform_(platform), out_(out), err_(err) {
-        platform.OpenLog(words.logPath);
-        platform.SetLogContext("node=0");
-    }
+        : platform_(platform), out_(out), err_(err), logPath_(words.logPath) {}
 
     // A folder with no player file is not the door's, or has had no call: nothing is made.
     bool Open() {
@@ -161,7 +158,10 @@ public:
         return false;
     }
 
+    // The log is opened by the first change, so that looking makes no file.
     void LogEdit(const std::string& name, const std::vector<LogField>& fields) {
+        if (!logOpen_) platform_.OpenLog(logPath_);
+        logOpen_ = true;
         platform_.SetLogContext(LogContext(0, name));
         LogEvent(platform_, "sysop-edit", fields);
     }
@@ -175,6 +175,8 @@ private:
     Platform& platform_;
     std::ostream& out_;
     std::ostream& err_;
+    std::string logPath_;
+    bool logOpen_ = false;
     std::string path_ = PlayerLedger().path;
     RecordFile file_;
 };

@@ -292,7 +292,9 @@ TEST(PlayersTool, TheFirstWordIsAToolOnlyWhenExactlyItsNameAndMinusCChoosesTheFo
         EXPECT_EQ(run.exitCode, c.exitCode) << run.error;
         EXPECT_TRUE(Has(run.error, c.said)) << run.error;
     }
-    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() + "/user.lst")) << "a stray player file was made";
+    ScratchFolder empty;
+    EXPECT_EQ(RunPrinting({"players", "list"}, empty.Path()).exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(empty.Path())) << "looking made a player file or a log";
     for (const char* tool : {"players", "bulletin"}) {
         const Printed help = RunPrinting({tool, "--help"}, elsewhere.Path());
         EXPECT_EQ(help.exitCode, 0);
