@@ -102,6 +102,7 @@ void ChooseLink(Door& door, LineChoice choice) {
     }
 }
 
+// Link mode 0 ends up on the serial device when the board's line does not answer.
 CallerPlace PlaceOfCaller(const Door& door, LineChoice choice) {
     switch (choice) {
     case LineChoice::None: return CallerPlace::None;

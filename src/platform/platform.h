@@ -95,7 +95,7 @@ public:
     virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
     virtual void SeedRandom(uint32_t seed) = 0;
     virtual double NextRandom() = 0;  // uniform in [0, 1)
-    // A line for the sysop's console only (the drop-file error stop).
+    // A line on standard error, for the sysop only (the drop-file error stop, a start-up notice).
     virtual void WriteConsoleLine(const std::string& line) = 0;
 
     // The sysop's log: |path| empty is the default file in the door folder, "-" standard error.

@@ -1,6 +1,6 @@
 // Starts the built program as today's boards do, and as a sysop does, and checks
 // who gets the sysop's keys: a board's caller never, whatever the drop file and
-// board.cfg say; the sysop at the door's own terminal always.
+// board.cfg say; the sysop in local mode always.
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -91,6 +91,7 @@ const ConsoleCase kCases[] = {
     {"SerialHandleConsole", Line::SerialHandle, {"--console", "%f"}, 0, true, ""},
     {"Socket", Line::Socket, {"%f"}, 0, false, kNotAsked},
     {"SocketConsole", Line::Socket, {"%f", "--console"}, 0, true, ""},
+    {"SerialDeviceNoConsole", Line::SerialDevice, {"--no-console", "%f"}, 0, false, ""},
     // --console where it cannot apply: said, and the call goes on without it.
     {"CallerOnStandardIoConsole", Line::None, {"--console", "%f"}, 0, false, kNotTaken},
     {"GettyConsole", Line::Getty, {"--console", "%f"}, 0, false, kNotTaken},

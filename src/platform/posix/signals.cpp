@@ -25,9 +25,8 @@ constexpr std::array<int, 14> kFatalSignals = {
     SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
 };
 
-// Ends the call as a lost carrier does, so a race under way is run unseen and saved. The
-// interrupt and quit keys come from a terminal left in its own mode when there is no console
-// (a raw terminal sends none): whoever types them there ends the call, never the door alone.
+// End the call as a lost carrier does, so a race under way is run unseen and saved. SIGINT
+// and SIGQUIT come from the keys of a terminal that is not the console (a raw one sends none).
 constexpr std::array<int, 4> kHangUpSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 
 // A crash from a stack overflow needs a stack of its own to run the handler on.
