@@ -102,12 +102,11 @@ void ChooseLink(Door& door, LineChoice choice) {
     }
 }
 
-// Link mode 0 ends up on the serial device when the board's line does not answer.
-CallerPlace PlaceOfCaller(const Door& door, LineChoice choice) {
+CallerPlace PlaceOf(LineChoice choice, bool boardLineAnswers) {
     switch (choice) {
     case LineChoice::None: return CallerPlace::None;
     case LineChoice::BoardLine: return CallerPlace::StandardIo;
-    case LineChoice::BoardOrSerial: return door.linkMode == kLinkFossil ? CallerPlace::StandardIo : CallerPlace::OwnLine;
+    case LineChoice::BoardOrSerial: return boardLineAnswers ? CallerPlace::StandardIo : CallerPlace::OwnLine;
     case LineChoice::Serial:
     case LineChoice::HandedSocket:
     case LineChoice::HandedSerial: return CallerPlace::OwnLine;
@@ -210,6 +209,11 @@ std::string NoticeFor(const LaunchOptions& launch, ConsoleReason reason) {
 
 }  // namespace
 
+CallerPlace CallerPlaceFor(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode,
+                           bool boardLineAnswers) {
+    return PlaceOf(ChooseLine(launch, port, commType, linkMode), boardLineAnswers);
+}
+
 ConsoleDecision DecideConsole(const LaunchOptions& launch, CallerPlace caller, const StandardIoFacts& standardIo) {
     ConsoleDecision decision;
     decision.reason = ReasonFor(launch, caller, standardIo);
@@ -242,7 +246,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
     ChooseLink(door, choice);
     OpenTheLink(door, choice, flowControl, irq);
     const ConsoleDecision console =
-        DecideConsole(door.launch, PlaceOfCaller(door, choice), door.platform.LookAtStandardIo());
+        DecideConsole(door.launch, PlaceOf(choice, door.linkMode == kLinkFossil), door.platform.LookAtStandardIo());
     TellConsoleDecision(door, console);
     door.platform.AttachConsole(console.given);
     StartTimeLimit(door);

@@ -16,6 +16,12 @@ enum class CallerPlace {
     OwnLine,     // a line of its own: link mode 1's device, a DOOR32.SYS socket or serial handle
 };
 
+// Where a call's caller is, from the command line, the drop file's port and comm type and
+// board.cfg's link mode. |boardLineAnswers|: link mode 0 found standard input and output open,
+// else it takes the serial device.
+CallerPlace CallerPlaceFor(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode,
+                           bool boardLineAnswers);
+
 // Why the sysop has the console, or has not.
 enum class ConsoleReason {
     LocalMode,           // given: no argument, or --local
