@@ -171,7 +171,7 @@ TEST(LogFile, ALogThatCannotBeOpenedOrWrittenIsSaidOnceAndNothingElseHappens) {
     };
     const FailCase cases[] = {
         {notAFolder + "/gallopwinds.log", "Not a directory"},  // fails for root too
-        {folder.Path(), "Is a directory"},
+        {folder.Path(), "is a directory"},
         {"/dev/full", "No space left on device"},  // opens, but every write fails
     };
     for (const FailCase& c : cases) {
