@@ -162,8 +162,8 @@ std::string EscapedForTerminal(const std::string& text) {
 
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
-        parse.finished =
-            CommandLine{CommandAction::Usage, {}, "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help"};
+        const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
+        parse.finished = CommandLine{CommandAction::Usage, {}, line};
     }
 }
 
