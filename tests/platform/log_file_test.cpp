@@ -21,6 +21,7 @@
 namespace gw {
 namespace {
 
+using gw::testing::ReadAll;
 using gw::testing::ScratchFolder;
 using gw::testing::kOtherBytes;
 using gw::testing::OtherFile;
@@ -29,11 +30,6 @@ using gw::testing::PlantDanglingLink;
 using gw::testing::PlantFifo;
 using gw::testing::PlantLinkToNull;
 using gw::testing::PlantLinkToOther;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,16 +1,23 @@
 #pragma once
-// What a player of a shared door folder could put where the door writes a file: a link to
-// another's file ("other" beside it, holding kOtherBytes), a link to nothing, a FIFO, a
-// link to a device.
+// For tests of the files the door writes: reading one back, and what a player of a shared
+// door folder could put where the door writes (a link to another's file, "other" beside it
+// holding kOtherBytes; a link to nothing; a FIFO; a folder; a link to a device).
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/scratch_folder.h"
 
 namespace gw::testing {
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 inline const std::string kOtherBytes = "someone else's\n";
 

@@ -19,6 +19,7 @@
 namespace gw {
 namespace {
 
+using gw::testing::ReadAll;
 using gw::testing::ScratchFolder;
 using gw::testing::kOtherBytes;
 using gw::testing::OtherFile;
@@ -30,11 +31,6 @@ using gw::testing::PlantLinkToNull;
 using gw::testing::PlantLinkToOther;
 using gw::testing::PlantNothing;
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
