@@ -33,7 +33,7 @@ const char* FileKindName(FileKind kind);
 struct WriteOpening {
     bool mustBeNew = false;   // fail when the name is taken (temporary files, --init's copies)
     bool append = false;      // write-only, every write at the end (the log)
-    bool sysopNamed = false;  // a path the sysop gave: links followed, a character device taken too
+    bool sysopNamed = false;  // a path the sysop gave: links followed, a device or a FIFO taken too
 };
 
 // Why a file the door writes could not be opened: the path is not a regular file

@@ -60,6 +60,29 @@ TEST(DoorFiles, ALinkInPlaceOfThePlayerFileOrTheLogIsRefusedAndItsTargetLeftAlon
     }
 }
 
+// --init copies into a folder that may hold what a player planted: a dangling link is
+// never followed to make its target; a link to a file is taken as the sysop's own file.
+TEST(DoorFiles, InitWritesNoCopyThroughALinkAndKeepsALinkedFile) {
+    ScratchFolder folder;
+    const std::string door = folder.Path() + "/door";
+    fs::create_directory(door);
+    fs::create_symlink(folder.Path() + "/nowhere", door + "/board.cfg");
+    fs::create_symlink(folder.Write("shared/pony2.ANS", kOtherBytes), door + "/pony2.ANS");
+    ProgramCall init({{"--init", door}, folder.Path(), LineKind::None, {}});
+    EXPECT_EQ(init.Ended(), 1);
+    EXPECT_TRUE(std::regex_match(init.StandardError(),
+                                 std::regex("gallopwinds: cannot copy \\S+/board.cfg to " + door + "/board.cfg: " + door +
+                                            "/board.cfg is a symbolic link\n")))
+        << init.StandardError();
+    EXPECT_FALSE(fs::exists(folder.Path() + "/nowhere"));
+
+    fs::remove(door + "/board.cfg");
+    ProgramCall again({{"--init", door}, folder.Path(), LineKind::None, {}});
+    EXPECT_EQ(again.Ended(), 0) << again.StandardError();
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "/shared/pony2.ANS"), kOtherBytes);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(door + "/board.cfg")));
+}
+
 // A board may hand over a name of any length; each value is cut, never the line.
 TEST(DoorFiles, AThousandByteNameInTheDropFileLeavesEveryLogLineWholeWithItsEvent) {
     ScratchFolder folder;

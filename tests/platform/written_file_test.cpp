@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/planted_files.h"
@@ -49,6 +50,19 @@ private:
     mode_t saved_;
 };
 
+// Readers of the FIFOs PlantReadFifo makes, open until the case is done.
+std::vector<int> readers;
+
+void CloseReaders() {
+    for (int fd : readers) close(fd);
+    readers.clear();
+}
+
+void PlantReadFifo(const ScratchFolder& folder, const std::string& path) {
+    PlantFifo(folder, path);
+    readers.push_back(open(path.c_str(), O_RDONLY | O_NONBLOCK));
+}
+
 // A link planted where the door writes must never carry a write into another file, nor
 // create the file a dangling link names; only a path the sysop names is followed.
 TEST(OpenFileToWrite, TakesOnlyARegularFileAndNeverWritesThroughALink) {
@@ -70,12 +84,14 @@ TEST(OpenFileToWrite, TakesOnlyARegularFileAndNeverWritesThroughALink) {
         {"a device behind a link", PlantLinkToNull, {}, FileKind::SymbolicLink},
         {"a device behind a link the sysop names", PlantLinkToNull, {.append = true, .sysopNamed = true},
          FileKind::Regular},
-        {"a FIFO the sysop names", PlantFifo, {.append = true, .sysopNamed = true}, FileKind::Fifo},
+        {"a FIFO the sysop names, no reader", PlantFifo, {.append = true, .sysopNamed = true}, FileKind::Fifo},
+        {"a FIFO the sysop names, read", PlantReadFifo, {.append = true, .sysopNamed = true}, FileKind::Regular},
         {"nothing there", PlantNothing, {}, FileKind::Regular},
         {"nothing there, for a new file", PlantNothing, {.mustBeNew = true}, FileKind::Regular},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        CloseReaders();
         ScratchFolder folder;
         const std::string path = folder.Path() + "/user.lst";
         c.make(folder, path);
@@ -95,6 +111,7 @@ TEST(OpenFileToWrite, TakesOnlyARegularFileAndNeverWritesThroughALink) {
             EXPECT_EQ(ReadAll(OtherFile(folder)), kOtherBytes) << "the link's target written or made";
         }
     }
+    CloseReaders();
 }
 
 TEST(OpenFileToWrite, ANewFileOnlyFailsOnAFileThatIsThereWithTheSystemsReason) {

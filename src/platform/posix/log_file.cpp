@@ -63,7 +63,7 @@ void LogFile::Open(const std::string& path) {
         return;
     }
     // The default log lies in a folder the players may share: never through a link, and
-    // only a regular file. A path the sysop names may be a device (/dev/null, /dev/stderr).
+    // only a regular file. A path the sysop names may be a device or a pipe (/dev/null, /dev/stderr).
     FileFault fault;
     fd_ = OpenFileToWrite(path_, WriteOpening{.append = true, .sysopNamed = !path.empty()}, fault);
     if (fd_ < 0) {

@@ -106,7 +106,9 @@ int OpenFileToWrite(const std::string& path, const WriteOpening& how, FileFault&
         return -1;
     }
     const FileKind kind = KindOf(info.st_mode);
-    if (kind != FileKind::Regular && !(how.sysopNamed && kind == FileKind::CharacterDevice)) {
+    // A path the sysop names may be a device or a pipe (/dev/null, /dev/stderr).
+    const bool sysopsKind = how.sysopNamed && (kind == FileKind::CharacterDevice || kind == FileKind::Fifo);
+    if (kind != FileKind::Regular && !sysopsKind) {
         fault = FileFault{kind, 0};
         ::close(fd);
         return -1;
