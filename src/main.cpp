@@ -11,6 +11,7 @@
 #include "ledger/bulletin.h"
 #include "tools/tool_command.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::FillStandardDescriptors();
     if (argc > 1 && gw::IsToolWord(argv[1])) {
         gw::PosixPlatform platform;
         return gw::RunTool(platform, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);

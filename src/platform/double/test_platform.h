@@ -77,6 +77,7 @@ public:
     std::string date = "12-23-2026";
     std::string localTime = "2026-12-23T18:04:05+00:00";
     std::function<void()> onShell;
+    StandardIoFacts standardIo{.terminal = true, .callersLine = false};
 
     // --- Platform ---
     int32_t ReadTickCount() override { return ticks_; }
@@ -100,6 +101,7 @@ public:
     void FlushReceive() override;
     void CloseLink() override { linkOpen = false; }
     int DetectAdapter() override { return adapter; }
+    StandardIoFacts LookAtStandardIo() override { return standardIo; }
     void AttachConsole(bool sysopMayHaveIt) override {
         consoleAttached = true;
         consoleAllowed = sysopMayHaveIt;

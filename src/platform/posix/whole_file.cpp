@@ -7,30 +7,20 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/posix/written_file.h"
 
 namespace gw {
 namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
 
-// A new file for writing in the door folder: never through a symbolic link, never one that
-// is there already, and a regular file. Every file the door creates to write goes through here.
-int CreateFileForWriting(const std::string& path, std::string& reason) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        reason = SystemReason();
-        return -1;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        reason = "not a regular file";
-        return -1;
-    }
+// A new file for writing in the door folder, as every file the door writes is opened: never
+// through a link, never one that is there already, a regular file, shared with the folder's group.
+int CreateFileForWriting(const std::string& path, bool& taken, std::string& reason) {
+    FileFault fault;
+    const int fd = OpenFileToWrite(path, WriteOpening{.mustBeNew = true}, fault);
+    taken = fd < 0 && fault.error == EEXIST;
+    if (fd < 0) reason = fault.Reason();
     return fd;
 }
 
@@ -61,28 +51,21 @@ bool WholeFileWriter::Begin(const std::string& path, std::string& reason) {
     constexpr unsigned kAttempts = 8;
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string name = TemporaryName(path, attempt);
-        fd_ = CreateFileForWriting(name, reason);
+        bool taken = false;
+        fd_ = CreateFileForWriting(name, taken, reason);
         if (fd_ >= 0) {
             temporary_ = name;
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (!taken) return false;
     }
     return false;
 }
 
 bool WholeFileWriter::Append(const std::string& bytes, std::string& reason) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            reason = put == 0 ? "the write was cut short" : SystemReason();
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    const int error = WriteWhole(fd_, bytes);
+    if (error != 0) reason = std::strerror(error);
+    return error == 0;
 }
 
 bool WholeFileWriter::Commit(std::string& reason, bool replace, bool* exists) {
