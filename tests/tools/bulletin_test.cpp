@@ -2,6 +2,8 @@
 
 #include "ledger/bulletin.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,6 +256,22 @@ TEST(Bulletins, AFileThatCannotBeWrittenIsReportedAndLeavesNoTemporaryFile) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(d.folder.Path())) ++entries;
     EXPECT_EQ(entries, 1u);  // old.txt alone
+}
+
+TEST(Bulletins, InAGroupFolderTheGroupMayReplaceThemWhateverTheUmask) {
+    LedgerDoor d;
+    namespace fs = std::filesystem;
+    fs::permissions(d.folder.Path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    const mode_t before = umask(022);
+    std::string reason;
+    const std::string path = testing::FileIn(d.folder, "s.txt");
+    const bool written = WriteBulletin(nullptr, path, 10, kWrittenAt, reason);
+    umask(before);
+    ASSERT_TRUE(written) << reason;
+    const fs::perms perms = fs::status(path).permissions();
+    EXPECT_NE(perms & fs::perms::group_write, fs::perms::none);
+    EXPECT_EQ(perms & fs::perms::others_write, fs::perms::none);
 }
 
 TEST(Bulletins, FormatIsChosenByTheExtensionInAnyCase) {
