@@ -20,11 +20,7 @@ constexpr int kColumns = 80;
 // Bytes gathered before they go to the file: a long list is written as it is read.
 constexpr size_t kWriteChunk = 64 * 1024;
 
-// PC colours on black, as the board draws them.
-constexpr int kRuleColour = 7;
-constexpr int kCreditColour = 12;
-constexpr int kTitleColour = 10;
-constexpr int kListColour = 9;
+constexpr int kRuleColour = kBannerRuleColour;
 
 struct Cell {
     char glyph = ' ';
@@ -60,10 +56,10 @@ private:
 // The board's heading, as the banner and column names stand over the list on screen.
 std::vector<Row> HeadingRows() {
     std::vector<Row> rows(5);
-    rows[0].Put(1, std::string(kColumns, '='), kRuleColour).Centre(kCreditBannerText, kCreditColour);
-    rows[1].Put(1, std::string(kColumns, '-'), kRuleColour).Centre(kHighScoresTitle, kTitleColour);
+    rows[0].Put(1, std::string(kColumns, '='), kRuleColour).Centre(kCreditBannerText, kBannerCreditColour);
+    rows[1].Put(1, std::string(kColumns, '-'), kRuleColour).Centre(kHighScoresTitle, kBannerTitleColour);
     rows[3].Put(1, std::string(kColumns, '-'), kRuleColour);
-    rows[4].Put(kScoreHeadingColumn, kScoreHeading, kTitleColour);
+    rows[4].Put(kScoreHeadingColumn, kScoreHeading, kScoreHeadingColour);
     return rows;
 }
 
@@ -72,10 +68,10 @@ Row ScoreRow(const PlayerRecord& record) {
     const std::string losses = NumberText(record.losses);
     const std::string cash = SignedNumberText(record.cash);
     Row row;
-    row.Put(kScoreNameColumn, ShownName(record.name), kListColour)
-        .Put(ScoreWinsColumn(wins), wins, kListColour)
-        .Put(ScoreLossesColumn(losses), losses, kListColour)
-        .Put(kScoreCashColumn, cash, kListColour);
+    row.Put(kScoreNameColumn, ShownName(record.name), kScoreListColour)
+        .Put(ScoreWinsColumn(wins), wins, kScoreListColour)
+        .Put(ScoreLossesColumn(losses), losses, kScoreListColour)
+        .Put(kScoreCashColumn, cash, kScoreListColour);
     return row;
 }
 

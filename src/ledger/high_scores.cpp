@@ -71,10 +71,10 @@ bool AskToView(Door& door) {
 
 void ShowHeading(Door& door) {
     ShowBannerTitle(door, kHighScoresTitle);
-    SetColour(door, 10, 0);
+    SetColour(door, kScoreHeadingColour, 0);
     MoveCursor(door, 7, kScoreHeadingColumn);
     PrintText(door, kScoreHeading);
-    SetColour(door, 9, 0);
+    SetColour(door, kScoreListColour, 0);
 }
 
 void ShowScoreRow(Door& door, int row, const PlayerRecord& record) {
@@ -95,7 +95,7 @@ bool AskForMore(Door& door) {
     MoveCursor(door, 20, 4);
     PrintText(door, "More ");
     if (ChoiceBar(door, "Yes;No", 2) != 1) return false;
-    SetColour(door, 9, 0);
+    SetColour(door, kScoreListColour, 0);
     for (int row = kFirstListRow; row <= kFirstListRow + kRowsPerPage; ++row) {
         MoveCursor(door, row, 1);
         PrintText(door, std::string(80, ' '));

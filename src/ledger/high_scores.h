@@ -18,6 +18,8 @@ constexpr size_t kScoresPerPage = 10;
 constexpr const char* kHighScoresTitle = " High Scores ";
 constexpr const char* kScoreHeading = "Name                              Wins         Losses        Cash";
 constexpr int kScoreHeadingColumn = 4;
+constexpr int kScoreHeadingColour = 10;  // on black
+constexpr int kScoreListColour = 9;
 constexpr int kScoreNameColumn = 4;
 constexpr int kScoreCashColumn = 64;  // its first digit under the heading's "C"
 // Wins and losses of one digit sit one column right, so the units line up.

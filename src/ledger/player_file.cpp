@@ -291,16 +291,16 @@ void SavePlayerAs(Door& door, PlayerLedger& ledger, const PlayerRecord& record) 
 
 void ShowCreditBanner(Door& door) {
     ShowRule(door, 3, '=');
-    SetColour(door, 12, 0);
+    SetColour(door, kBannerCreditColour, 0);
     PrintCentred(door, 3, kCreditBannerText);
-    SetColour(door, 7, 0);
+    SetColour(door, kBannerRuleColour, 0);
     ShowRule(door, 4, '-');
     ShowRule(door, 6, '-');
 }
 
 void ShowBannerTitle(Door& door, const std::string& title) {
     ShowCreditBanner(door);
-    SetColour(door, 10, 0);
+    SetColour(door, kBannerTitleColour, 0);
     PrintCentred(door, 4, title);
 }
 

@@ -54,6 +54,11 @@ struct PlayerLedger {
     PlayerRecord current;
 };
 
+// The banner's colours, on black: its rules, the credit line and the title over it.
+constexpr int kBannerRuleColour = 7;
+constexpr int kBannerCreditColour = 12;
+constexpr int kBannerTitleColour = 10;
+
 // The credit line over the sign-in screen and the high-score board (56 columns).
 constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
 
