@@ -1,12 +1,13 @@
 # make        the door alone, optimised, in build/ (needs only CMake and a C++20 compiler)
 # make play   the door in local mode in play/
 # make test   everything, warnings as errors, in build-test/, then every test
-# make install, make asan, make bench, make fuzz, make clean: see the README.
+# make install, make uninstall, make deb, make asan, make bench, make fuzz, make clean: see the README.
 BUILD ?= build
 TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD ?= build-deb
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -25,7 +26,7 @@ SANITIZER_LOG = $(CURDIR)/$(ASAN_BUILD)/sanitizer
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_LOG) \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOG)
 
-.PHONY: all door play test install asan bench fuzz clean
+.PHONY: all door play test install uninstall deb asan bench fuzz clean
 
 all: door
 
@@ -49,6 +50,20 @@ test:
 
 install: door
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip --prefix "$(PREFIX)"
+
+# Removes what make install put with the same PREFIX and DESTDIR.
+uninstall: door
+	@DESTDIR="$(DESTDIR)" scripts/uninstall cmake $(BUILD) "$(PREFIX)"
+
+# The Debian package, built from a copy of the checkout so that dpkg-buildpackage writes
+# nothing outside it; the .deb lands in $(DEB_BUILD)/.
+deb:
+	@scripts/ensure-deps deb
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/gallopwinds
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=./play -f - . \
+		| tar -x -C $(DEB_BUILD)/gallopwinds
+	cd $(DEB_BUILD)/gallopwinds && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error $(DEB_BUILD)/*.changes
 
 asan:
 	@scripts/ensure-deps test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,15 +30,20 @@ std::string WithProgram(std::string unit) {
     return unit;
 }
 
-TEST(ServiceUnits, SystemdAcceptsTheSocketAndServiceUnits) {
+// Every unit shipped beside the door, verified together, as sockets need their services.
+TEST(ServiceUnits, SystemdAcceptsEveryShippedUnit) {
     if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) GTEST_SKIP() << "no systemd-analyze";
     gw::testing::ScratchFolder folder;
-    const std::string assets = std::string(GW_SOURCE_DIR) + "/assets/service/";
-    for (const char* name : {"gallopwinds.socket", "gallopwinds@.service"}) {
-        folder.Write(name, WithProgram(ReadAll(assets + name)));
+    std::string units;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GW_SOURCE_DIR) + "/assets/service")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".socket" && extension != ".service") continue;
+        const std::string name = entry.path().filename().string();
+        folder.Write(name, WithProgram(ReadAll(entry.path().string())));
+        units += " ./" + name;
     }
-    const std::string command = "cd " + folder.Path() +
-                                " && systemd-analyze verify ./gallopwinds.socket ./gallopwinds@.service >out 2>&1";
+    ASSERT_NE(units, "");
+    const std::string command = "cd " + folder.Path() + " && systemd-analyze verify" + units + " >out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << ReadAll(folder.Path() + "/out");
     EXPECT_EQ(ReadAll(folder.Path() + "/out"), "");
