@@ -130,8 +130,15 @@ void OpenTheLine(Door& door, LineChoice choice, int16_t flowControl, int16_t irq
     door.platform.OpenLink(port, irqSetting, flowControl, door.linkMode == kLinkFossil);
 }
 
-void OpenTheLink(Door& door, LineChoice choice, int16_t flowControl, int16_t irq) {
+// Link mode 0 falls back to the serial device when the board's line is not there.
+bool DrivesSerialDevice(const Door& door, LineChoice choice) {
+    if (choice == LineChoice::BoardOrSerial) return door.linkMode == kLinkDirect;
+    return choice == LineChoice::Serial || choice == LineChoice::HandedSerial;
+}
+
+void OpenTheLink(Door& door, LineChoice choice, int16_t flowControl, int16_t irq, const std::string& serialRefusal) {
     if (choice == LineChoice::None) return;
+    if (!serialRefusal.empty() && DrivesSerialDevice(door, choice)) door.platform.FatalError(serialRefusal);
     door.platform.SetLineOptions(LineOptionsFor(door));
     OpenTheLine(door, choice, flowControl, irq);
     door.portOpen = true;
@@ -161,7 +168,7 @@ void ClearLocalScreen(Door& door) {
 }
 
 void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16_t flowControl,
-               int16_t irq) {
+               int16_t irq, const std::string& serialRefusal) {
     door.settings = settings;
     PrepareLocalScreen(door);
     door.viewerKeyCheck = true;
@@ -170,7 +177,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
     const LineChoice choice =
         ChooseLine(door.launch, door.portNumber, door.settings.link.commType, linkMode);
     ChooseLink(door, choice);
-    OpenTheLink(door, choice, flowControl, irq);
+    OpenTheLink(door, choice, flowControl, irq, serialRefusal);
     door.platform.AttachConsole(SysopMayHaveConsole(door));
     StartTimeLimit(door);
     DrawStatusBar(door);

@@ -32,14 +32,17 @@ const char* GraphicsName(int16_t graphicsMode) {
 
 // Logged before the door starts, so a call that ends there (no time left, a line that
 // cannot be opened, a broken board.cfg) still shows what it was.
-void LogStart(Door& door, const CallerInfo& caller, DropFileKind kind) {
+void LogStart(Door& door, const CallerInfo& caller, DropFileKind kind, const std::vector<std::string>& warnings) {
     const bool fromFile = kind != DropFileKind::NoneGiven && !door.launch.callerMode;
-    LogEvent(door, "start",
-             {{"dropfile", fromFile ? caller.dropFilePath : ""},
-              {"kind", door.launch.callerMode ? "caller" : KindName(kind)},
-              {"speed", caller.baudText},
-              {"graphics", GraphicsName(static_cast<int16_t>(ParseInteger(caller.graphicsText)))},
-              {"minutes", std::to_string(ParseInteger(caller.minutesText))}});
+    std::vector<LogField> fields{{"dropfile", fromFile ? caller.dropFilePath : ""},
+                                 {"kind", door.launch.callerMode ? "caller" : KindName(kind)},
+                                 {"speed", caller.baudText},
+                                 {"graphics", GraphicsName(static_cast<int16_t>(ParseInteger(caller.graphicsText)))},
+                                 {"minutes", std::to_string(ParseInteger(caller.minutesText))}};
+    std::string warning;
+    for (const std::string& each : warnings) warning += (warning.empty() ? "board.cfg: " : "; ") + each;
+    if (!warning.empty()) fields.push_back({"warning", warning});
+    LogEvent(door, "start", fields);
 }
 
 // Asks until a name comes; a caller who never answers meets the idle limit as anywhere.
@@ -77,10 +80,13 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     door.launch = launch;
     door.node = launch.NodeGiven() ? launch.node : (caller.node > 0 ? caller.node : 1);
     platform.SetLogContext(LogContext(door.node, caller.userName));
-    LogStart(door, caller, kind);
     Game game(door);
-    game.config = ReadBoardConfig(platform);
-    StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine);
+    std::string configFault;
+    const bool configRead = LoadBoardConfig("board.cfg", game.config, configFault);
+    LogStart(door, caller, kind, configRead ? BoardConfigWarnings(game.config) : std::vector<std::string>{});
+    if (!configRead) platform.FatalError(configFault);
+    StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine,
+              FlowControlFault(game.config));
     if (launch.askName) AskCallerName(door);
     ClearScreen(door);
     ShowTitleScreen(door);
