@@ -9,11 +9,12 @@
 
 namespace gw {
 
-enum class CommandAction { Run, Help, Version, Init, Usage };
+// Check: say what the Run of the same options would be, starting nothing.
+enum class CommandAction { Run, Check, Help, Version, Init, Usage };
 
 struct CommandLine {
     CommandAction action = CommandAction::Run;
-    LaunchOptions launch;  // for Run
+    LaunchOptions launch;  // for Run and Check
     // Help: the usage text; Version: the version line; Init: the folder to make;
     // Usage: the one line saying what is wrong.
     std::string text;
