@@ -103,11 +103,14 @@
   fit();
   if (document.fonts) document.fonts.ready.then(fitSoon);
 
-  // ?ws=URL names the bridge; by default it is at the host and port that served the page.
+  // ?ws=URL names the bridge. By default it is where the page came from: the same host, port
+  // and folder (a proxy may serve the page and its bridge under one path), over wss: for https:.
   function bridgeUrl() {
     const given = new URLSearchParams(location.search).get('ws');
     if (given) return given;
-    return (location.protocol === 'https:' ? 'wss:' : 'ws:') + '//' + location.host + '/';
+    const url = new URL('.', location.href);
+    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    return url.href;
   }
 
   const encoder = new TextEncoder();

@@ -5,7 +5,7 @@
 program=$1 rows=$2 out=$3
 source=$(cd "$(dirname "$0")/../.." && pwd)
 skip() {
-    echo "SKIPPED: the browser test needs $1, which is not here (scripts/ensure-deps web installs it)."
+    echo "SKIPPED: the browser test needs $1, which is not here (scripts/ensure-deps ${2:-web} installs it)."
     exit 77
 }
 for tool in node chromium websockify socat; do
@@ -14,5 +14,5 @@ done
 for module in playwright-core @xterm/xterm @xterm/addon-webgl; do
     [ -f "$source/web/node_modules/$module/package.json" ] || skip "the npm package $module in web/node_modules"
 done
-[ -n "$rows" ] && [ -x "$rows" ] || skip "libvterm (libvterm-dev), for its screen_rows helper"
+[ -n "$rows" ] && [ -x "$rows" ] || skip "libvterm, for its screen_rows helper" test
 exec node "$source/tests/web/browser_test.mjs" "$program" "$rows" "$out"
