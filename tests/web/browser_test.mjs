@@ -280,6 +280,46 @@ async function expectUnbrokenDoubleLine(page, shot) {
   assert.deepEqual(broken.slice(0, 5), [], `the double line of row ${row + 1} is broken (lines at ${pattern})`);
 }
 
+// The PC's sixteen text colours; bold makes colours 0-7 their bright halves.
+const CGA = ['000000', '0000AA', '00AA00', '00AAAA', 'AA0000', 'AA00AA', 'AA5500', 'AAAAAA',
+  '555555', '5555FF', '55FF55', '55FFFF', 'FF5555', 'FF55FF', 'FFFF55', 'FFFFFF'];
+const ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7];
+
+function pcColour(ansi) {
+  return CGA[ANSI_TO_PC[ansi & 7] + (ansi & 8)];
+}
+
+// Every full block shows its foreground and every blank its background, at the cell's middle
+// pixel, in the CGA colour its attributes name, a bold foreground in the bright colour.
+async function expectCgaColours(page, shot) {
+  const cells = await page.evaluate(() => {
+    const buffer = window.term.buffer.active, found = [];
+    for (let row = 0; row < window.term.rows; ++row) {
+      const line = buffer.getLine(buffer.baseY + row);
+      for (let column = 0; column < window.term.cols; ++column) {
+        const cell = line.getCell(column);
+        if (cell.isInverse() || (row === buffer.cursorY && column === buffer.cursorX)) continue;
+        if (cell.getChars() === '█' && cell.isFgPalette()) {
+          found.push({ row, column, ansi: cell.getFgColor() + (cell.isBold() && cell.getFgColor() < 8 ? 8 : 0), bold: !!cell.isBold() });
+        } else if ((cell.getChars() === ' ' || cell.getChars() === '') && cell.isBgPalette()) {
+          found.push({ row, column, ansi: cell.getBgColor(), bold: false });
+        }
+      }
+    }
+    return found;
+  });
+  assert.ok(cells.some(cell => cell.bold), 'the screen has a bold full block to look at');
+  const box = await page.locator('.xterm-screen').boundingBox();
+  const image = decodePng(shot);
+  const wrong = [];
+  for (const { row, column, ansi } of cells) {
+    const x = Math.floor(box.x + (column + 0.5) * box.width / 80), y = Math.floor(box.y + (row + 0.5) * box.height / 25);
+    const shown = image.pixel(x, y).map(v => v.toString(16).padStart(2, '0')).join('').toUpperCase();
+    if (shown !== pcColour(ansi)) wrong.push(`row ${row + 1} column ${column + 1}: ${shown}, not ${pcColour(ansi)}`);
+  }
+  assert.deepEqual(wrong.slice(0, 5), [], `of ${cells.length} cells, ${wrong.length} show another colour`);
+}
+
 // --- the page's measured size ---
 
 async function expectFits(page, viewport) {
@@ -340,6 +380,7 @@ test('a whole call plays in the browser, and its screens are the ones libvterm d
   const shot = await page.screenshot({ path: path.join(outputFolder, 'main-menu.png') });
   console.log(`# the main menu as drawn: ${path.join(outputFolder, 'main-menu.png')}`);
   await expectUnbrokenDoubleLine(page, shot);
+  await expectCgaColours(page, shot);
 
   // The bet: the menus with the arrow keys, the stake typed.
   await page.keyboard.press('ArrowDown');
