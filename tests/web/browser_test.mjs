@@ -55,16 +55,11 @@ function freePort() {
   });
 }
 
+// Read from the kernel's table: a connection to look would start a door on socat's port.
 async function waitForListener(port, what) {
+  const listening = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')} 00000000:0000 0A`;
   for (let tries = 0; tries < 100; ++tries) {
-    const up = await new Promise(resolve => {
-      const socket = net.connect(port, '127.0.0.1', () => {
-        socket.destroy();
-        resolve(true);
-      });
-      socket.on('error', () => resolve(false));
-    });
-    if (up) return;
+    if (fs.readFileSync('/proc/net/tcp', 'latin1').includes(listening)) return;
     await new Promise(resolve => setTimeout(resolve, 100));
   }
   throw new Error(`${what} never listened on port ${port}`);
@@ -414,6 +409,9 @@ test('a whole call plays in the browser, and its screens are the ones libvterm d
 
   await page.locator('#ended').waitFor({ state: 'visible' });
   assert.equal(await page.locator('#ended-text').textContent(), 'The call has ended.');
+  const log = fs.readFileSync(path.join(outputFolder, 'door/gallopwinds.log'), 'utf8');
+  assert.match(log, /name="Jörg Rider" event=race .*result=/, 'the race was run and logged');
+  assert.match(log, /name="Jörg Rider" event=end how=quit /, 'the call ended at the exit prompt');
   await page.locator('#call-again').click();
   await waitForText(page, 'Your name:');
   assert.equal(calls.length >= 2 && calls[calls.length - 1] !== call, true, 'calling again makes a new call');
