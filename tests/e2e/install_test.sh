@@ -20,6 +20,8 @@ root=$scratch/opt/gw
     echo share/gallopwinds/pony2.ASC
     (cd "$source/assets" && find dropfiles service -type f | sed 's|^|share/gallopwinds/|')
     echo share/man/man6/gallopwinds.6
+    # The web page goes along once make web has built it.
+    if [ -d "$source/build-web/site" ]; then (cd "$source/build-web/site" && find . -type f | sed 's|^\./|share/gallopwinds/web/|'); fi
 } | sort >"$scratch/expected"
 (cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$scratch/found"
 diff "$scratch/expected" "$scratch/found" || fail "the installed files are not the layout above (< missing, > extra)"
