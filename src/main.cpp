@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "tools/check.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::FillStandardDescriptors();
     // Help, version and usage errors touch no file and start nothing.
     const gw::CommandLine command = gw::ParseCommandLine(argc, argv);
     switch (command.action) {

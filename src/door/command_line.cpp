@@ -130,9 +130,49 @@ struct Parse {
     std::optional<CommandLine> finished;  // help, version, or a usage error
 };
 
+// The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    // The second byte's range rules out overlong forms, surrogates and C1 controls (U+0080-U+009F).
+    unsigned low = 0x80, high = 0xBF;
+    if (lead == 0xC2) low = 0xA0;
+    else if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    else if (lead < 0xC2 || lead > 0xF4) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// An argument's bytes as the sysop's terminal may show them: control bytes (and bytes
+// that are no UTF-8) as \xHH, so a word cannot send the terminal a command.
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
-        parse.finished = CommandLine{CommandAction::Usage, {}, "gallopwinds: " + reason + "; try gallopwinds --help"};
+        const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
+        parse.finished = CommandLine{CommandAction::Usage, {}, line};
     }
 }
 

@@ -2,8 +2,9 @@
 # Installs a built tree into scratch DESTDIRs with three prefixes, as `make install PREFIX=...`
 # does, and checks that exactly the program, the door folder's samples, the service examples and
 # the manual page land where a sysop looks for them, that the service examples and the manual
-# page name that prefix's program and samples, that systemd accepts the installed units, that
-# the installed program makes a door folder, and that the uninstall removes what was put.
+# page name that prefix's program and samples, that the installed program makes a door folder,
+# and that the uninstall removes what was put. (systemd's verdict on the units is
+# service_units_test's.)
 # Usage: install_test.sh CMAKE BUILD_FOLDER
 cmake=$1 build=$2
 source=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,6 +29,8 @@ check_prefix() {
         echo share/gallopwinds/pony2.ASC
         (cd "$source/assets" && find dropfiles service -type f | sed 's|^|share/gallopwinds/|')
         echo share/man/man6/gallopwinds.6
+        # The web page goes along once make web has built it.
+        if [ -d "$source/build-web/site" ]; then (cd "$source/build-web/site" && find . -type f | sed 's|^\./|share/gallopwinds/web/|'); fi
     } | sort >"$scratch/expected"
     (cd "$stage" && find . -type f | sed "s|^\\.$prefix/||" | sort) >"$scratch/found"
     diff "$scratch/expected" "$scratch/found" || fail "the installed files are not the layout above (< missing, > extra)"
@@ -54,19 +57,6 @@ check_prefix() {
     fi
     if command -v readelf >/dev/null 2>&1; then
         if readelf -S "$root/bin/gallopwinds" | grep -q '\.symtab'; then fail "bin/gallopwinds is not stripped"; fi
-    fi
-
-    # systemd accepts the installed units once they name the staged program, which it checks exists.
-    if command -v systemd-analyze >/dev/null 2>&1; then
-        units=$scratch/units
-        rm -rf "$units" && mkdir "$units"
-        for f in "$root"/share/gallopwinds/service/*.socket "$root"/share/gallopwinds/service/*.service; do
-            [ -e "$f" ] || continue
-            sed "s|$prefix/bin/gallopwinds|$root/bin/gallopwinds|g" "$f" >"$units/${f##*/}"
-        done
-        (cd "$units" && systemd-analyze verify ./* >"$scratch/verify" 2>&1) \
-            || { cat "$scratch/verify"; fail "systemd-analyze verify rejects the installed units"; }
-        [ -s "$scratch/verify" ] && { cat "$scratch/verify"; fail "systemd-analyze verify warns about the installed units"; }
     fi
 
     # The installed program finds its own samples: --init makes a door folder from them,
