@@ -150,25 +150,6 @@ size_t PrintableUtf8Length(const std::string& text, size_t at) {
     return length;
 }
 
-// An argument's bytes as the sysop's terminal may show them: control bytes (and bytes
-// that are no UTF-8) as \xHH, so a word cannot send the terminal a command.
-std::string EscapedForTerminal(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string shown;
-    for (size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
-        if (length == 0) {
-            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-            ++at;
-        } else {
-            shown.append(text, at, length);
-            at += length;
-        }
-    }
-    return shown;
-}
-
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
         const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
@@ -372,6 +353,23 @@ void CheckCallerGiven(Parse& parse, bool anyWord) {
 }
 
 }  // namespace
+
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     Parse parse;

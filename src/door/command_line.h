@@ -24,6 +24,10 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& words);
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
+// Bytes as the sysop's terminal may show them: control bytes (C1 in UTF-8 too) and bytes that
+// are no UTF-8 as \xHH, so that text cannot send the terminal a command.
+std::string EscapedForTerminal(const std::string& text);
+
 // What --help prints.
 const std::string& UsageText();
 

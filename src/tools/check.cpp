@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/call_log.h"
+#include "door/command_line.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
 #include "door/startup.h"
@@ -33,23 +34,16 @@ const char* const kPictures[] = {"pony2.ANS", "pony2.ASC"};
 // Boards write a fresh drop file for each call; one this old is a left-over.
 constexpr auto kStaleDropFile = std::chrono::hours(24);
 
-// Nothing printed reaches the sysop's terminal as a control: a path's are shown as '?'.
-std::string Printable(const std::string& text) {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return shown;
-}
-
 // What the check found, gathered as it goes.
 struct Report {
     std::ostream& out;
     std::vector<std::string> warnings;
     std::string stop;  // why the call would not start; empty: it would
 
-    void Fact(const std::string& name, const std::string& value) { out << name << ": " << Printable(value) << "\n"; }
+    // Nothing printed reaches the sysop's terminal as a control, whatever a path or a name holds.
+    void Fact(const std::string& name, const std::string& value) {
+        out << name << ": " << EscapedForTerminal(value) << "\n";
+    }
     void Warn(const std::string& text) { warnings.push_back(text); }
     void Stop(const std::string& why) {
         if (stop.empty()) stop = why;
