@@ -69,7 +69,7 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     platform.SetLogContext(LogContext(door.node, caller.userName));
     Game game(door);
     std::string configFault;
-    const bool configRead = LoadBoardConfig("board.cfg", game.config, configFault);
+    const bool configRead = LoadBoardConfig(kBoardConfigFile, game.config, configFault);
     LogStart(door, caller, kind, configRead ? BoardConfigWarnings(game.config) : std::vector<std::string>{});
     if (!configRead) platform.FatalError(configFault);
     StartDoor(door, settings, game.config.linkMode, game.config.flowControl, game.config.irqLine,

@@ -18,10 +18,13 @@ struct BoardConfig {
     int flowControlLine = 0;   // the file's line holding the flow control, from 1
 };
 
+// The file's name in the door folder.
+inline constexpr char kBoardConfigFile[] = "board.cfg";
+
 // Reads board.cfg from `path`; false with `fault`, one line naming the file, when it cannot be used.
 bool LoadBoardConfig(const std::string& path, BoardConfig& config, std::string& fault);
 // The same, but a fault ends the program with that line.
-BoardConfig ReadBoardConfig(Platform& platform, const std::string& path = "board.cfg");
+BoardConfig ReadBoardConfig(Platform& platform, const std::string& path = kBoardConfigFile);
 
 // Whether a serial device's driver knows the flow control (0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both).
 bool FlowControlDefined(int16_t flowControl);

@@ -25,10 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files a call uses in the door folder, named as the call names them.
-const char kBoardConfig[] = "board.cfg";
-const char kPlayerFile[] = "user.lst";
-const char kDefaultLog[] = "gallopwinds.log";
+// The pictures of the race screen, as --init places them.
 const char* const kPictures[] = {"pony2.ANS", "pony2.ASC"};
 
 // Boards write a fresh drop file for each call; one this old is a left-over.
@@ -138,14 +135,15 @@ void ReportNode(Report& report, const LaunchOptions& launch, const CallerInfo& c
 
 // The call creates user.lst on its first sign-in and opens it for reading and writing.
 void ReportPlayerFile(Report& report) {
-    const std::string path = Absolute(kPlayerFile);
+    const std::string playerFile = PlayerLedger().path;
+    const std::string path = Absolute(playerFile);
     std::error_code error;
-    if (!fs::exists(kPlayerFile, error)) {
+    if (!fs::exists(playerFile, error)) {
         report.Fact("player file", path + ": not there yet, the first call makes it");
         if (!MayWrite(".")) report.Stop("user.lst is not there and the door folder cannot be written");
         return;
     }
-    const auto bytes = fs::file_size(kPlayerFile, error);
+    const auto bytes = fs::file_size(playerFile, error);
     if (error) {
         report.Fact("player file", path + ": " + error.message());
         report.Stop("user.lst: " + error.message());
@@ -154,12 +152,12 @@ void ReportPlayerFile(Report& report) {
     std::string count = std::to_string(bytes / kPlayerRecordBytes) + " players";
     if (bytes % kPlayerRecordBytes != 0) count += ", and a torn record at the end that the next new player takes over";
     report.Fact("player file", path + ": " + count);
-    if (!MayReadAndWrite(kPlayerFile)) report.Stop("user.lst cannot be opened for reading and writing");
+    if (!MayReadAndWrite(playerFile)) report.Stop("user.lst cannot be opened for reading and writing");
 }
 
 void ReportLog(Report& report, const LaunchOptions& launch) {
     if (launch.logPath == "-") return report.Fact("log", "standard error (--log -)");
-    report.Fact("log", Absolute(launch.logPath.empty() ? kDefaultLog : launch.logPath));
+    report.Fact("log", Absolute(launch.logPath.empty() ? kDefaultLogFile : launch.logPath));
 }
 
 void WarnOfFolder(Report& report) {
@@ -198,7 +196,7 @@ int RunCheck(Platform& platform, const LaunchOptions& launch, std::ostream& out)
 
     BoardConfig config;
     std::string fault;
-    if (LoadBoardConfig(kBoardConfig, config, fault)) {
+    if (LoadBoardConfig(kBoardConfigFile, config, fault)) {
         for (const std::string& warning : BoardConfigWarnings(config)) report.Warn("board.cfg: " + warning);
         const LinePlan plan = PlanLine(platform, launch, settings, config.linkMode);
         ReportLine(report, launch, plan, settings, config);
