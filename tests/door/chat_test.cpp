@@ -18,7 +18,9 @@ using testing::DoorHarness;
 const std::string kOpening =
     "\f\r\n\r\nSysop Chat Mode Entered...\r\n"
     "\r\nHello John Smith, this is the Sysop.\r\n\r\n";
-const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n";
+// The closing, then the screen from before the chat again: for an ASCII caller
+// the lines of a blank screen, which are none.
+const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n" "\r\n";
 const std::string kErase = "\b \b";
 const std::string kEsc = "\x1B";
 
@@ -77,16 +79,18 @@ TEST(SysopChat, OpensAndClosesWithTheDoorTextsAndThrowsAwayEarlierKeys) {
     chat.h.platform.QueueReceived("zz");
     chat.h.platform.QueueLocalKeys("q");
     int activeDuring = -1;
-    chat.Stage([&] { activeDuring = chat.h.door.settings.numbers.chatActive; });
+    bool helpShown = false;
+    chat.Stage([&] {
+        activeDuring = chat.h.door.settings.numbers.chatActive;
+        for (int row = 1; row <= 23; ++row) {
+            helpShown |= chat.h.Row(row).rfind("\xFE ESC to End Chat Mode", 0) == 0;
+        }
+    });
     EXPECT_EQ(chat.Run(), "");
     EXPECT_EQ(activeDuring, 1);
     EXPECT_EQ(chat.h.door.settings.numbers.chatActive, 0);
     EXPECT_EQ(chat.h.platform.sent.find("ESC to End Chat Mode"), std::string::npos)
         << "the help line is for the sysop only";
-    bool helpShown = false;
-    for (int row = 1; row <= 23; ++row) {
-        helpShown |= chat.h.Row(row).rfind("\xFE ESC to End Chat Mode", 0) == 0;
-    }
     EXPECT_TRUE(helpShown);
 }
 
