@@ -18,7 +18,6 @@ constexpr char kBackspace = 8;
 constexpr char kDelete = 127;  // what many terminals send for their Backspace key
 constexpr char kEscape = 27;
 constexpr char kFormFeed = 12;
-constexpr int kClosingPauseTicks = 18;  // the caller reads the closing line before the game comes back
 
 enum class Speaker { None, Sysop, Caller };
 
@@ -53,8 +52,7 @@ void Open(Door& door) {
 void Close(Door& door, const ScreenRecord& game) {
     PrintLine(door, door.settings.texts.chatEndText);
     door.settings.numbers.chatActive = 0;
-    door.platform.WaitTicks(kClosingPauseTicks);
-    RepaintScreen(door, game);
+    GiveScreenBack(door, game);
     ++door.time.sysopBreaks;
 }
 

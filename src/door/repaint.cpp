@@ -18,6 +18,7 @@ constexpr char kAvatarGoTo = 8;
 constexpr uint8_t kFormFeedAttribute = 3;  // what a form feed leaves the local screen in
 // An AVATAR go-to costs 4 bytes, so a shorter gap of blanks is cheaper sent as blanks.
 constexpr int kShortestJump = 5;
+constexpr int kScreenBackPauseTicks = 18;  // the caller reads the closing line first
 
 // ANSI colour digits by PC colour number: the PC counts blue first, ANSI red.
 constexpr std::array<char, 8> kAnsiColourDigit{'0', '4', '2', '6', '1', '5', '3', '7'};
@@ -52,9 +53,9 @@ bool PenFits(int pen, const ScreenRecord& record, int row, int column) {
     return pen == wanted;
 }
 
-// Cells from `after` + 1 to the row's end make the trailing blanks of one backdrop.
-// The last cell of the window is always among them: a glyph drawn there would
-// scroll the caller's screen.
+// The row's last cell to draw; the cells after it are trailing blanks of one
+// backdrop, erased in one go. The window's last cell is always among them: a
+// glyph drawn there would scroll the caller's screen.
 int LastDrawnColumn(const ScreenRecord& record, int row) {
     const bool bottom = row == record.rows;
     if (!bottom && !BlankAt(record, row, kScreenColumns)) return kScreenColumns;
@@ -200,5 +201,10 @@ void RepaintScreen(Door& door, const ScreenRecord& record) {
 }
 
 void RepaintScreen(Door& door) { RepaintScreen(door, RecordScreen(door)); }
+
+void GiveScreenBack(Door& door, const ScreenRecord& record) {
+    door.platform.WaitTicks(kScreenBackPauseTicks);
+    RepaintScreen(door, record);
+}
 
 }  // namespace gw

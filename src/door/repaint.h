@@ -28,6 +28,8 @@ ScreenRecord RecordScreen(Door& door);
 void RepaintScreen(Door& door, const ScreenRecord& record);
 // The screen as it stands.
 void RepaintScreen(Door& door);
+// After a chat or the shell, once its closing line is out: a pause, then the screen from before.
+void GiveScreenBack(Door& door, const ScreenRecord& record);
 
 // The bytes of a repaint for each kind of caller. ANSI sets every cell of each
 // row (no clear first); AVATAR clears with a form feed and sets what is not blank.

@@ -109,8 +109,6 @@ void ActOnHotKey(Door& door, int code) {
 
 // --- The shell keeps the sysop's picture of the game ---
 
-constexpr int kReturnPauseTicks = 18;  // the caller reads the return line before the game comes back
-
 void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
@@ -265,8 +263,7 @@ void SysopShell(Door& door) {
     UpdateCallTime(door);
     PrintLine(door, kLineEnd + texts.shellReturnText + kLineEnd);
     door.time.shellActive = false;
-    door.platform.WaitTicks(kReturnPauseTicks);
-    RepaintScreen(door, game);
+    GiveScreenBack(door, game);
     ++door.time.sysopBreaks;
 }
 

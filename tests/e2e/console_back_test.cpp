@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,8 @@ struct ConsolePlace {
     std::vector<std::string> keys;  // after the title and sign-in, each once the last has shown
     std::vector<std::string> shown;  // what shows once each has been taken
 };
+
+void PrintTo(const ConsolePlace& place, std::ostream* out) { *out << place.name; }
 
 class ConsoleBack : public ::testing::TestWithParam<ConsolePlace> {};
 
