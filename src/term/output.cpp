@@ -20,7 +20,8 @@ const std::string kFormFeedText = "\f";
 const std::string kEraseBackText = "\b \b";
 const std::string kAttributesOffText = "\x1B[0m";
 const std::string kBrightOnText = "\x1B[1m";
-const std::string kAnsiClearText = "\x1B[0m\x1B[2J";
+// Homes the cursor too: a VT terminal leaves it where it was on ESC "[2J".
+const std::string kAnsiClearText = "\x1B[0m\x1B[2J\x1B[H";
 
 // ANSI colour codes by PC colour number 0-7.
 const std::array<std::string, 8> kAnsiForeground{"\x1B[30m", "\x1B[34m", "\x1B[32m", "\x1B[36m",
@@ -32,14 +33,6 @@ constexpr char kEscape = 27;
 constexpr char kAvatarLead = 22;
 constexpr char kAvatarAttribute = 1;
 constexpr char kAvatarGoTo = 8;
-
-enum class Encoding { Ascii, Ansi, Avatar };
-
-// Above 1 is AVATAR, exactly 1 ANSI, everything else ASCII.
-Encoding EncodingOf(const Door& door) {
-    if (door.graphicsMode > 1) return Encoding::Avatar;
-    return door.graphicsMode == 1 ? Encoding::Ansi : Encoding::Ascii;
-}
 
 std::string AvatarGoTo(int row, int column) {
     return {kAvatarLead, kAvatarGoTo, static_cast<char>(row), static_cast<char>(column)};
@@ -165,6 +158,12 @@ void PlaceLocalCursor(Door& door) {
 
 }  // namespace
 
+// Above 1 is AVATAR, exactly 1 ANSI, everything else ASCII.
+Encoding EncodingOf(const Door& door) {
+    if (door.graphicsMode > 1) return Encoding::Avatar;
+    return door.graphicsMode == 1 ? Encoding::Ansi : Encoding::Ascii;
+}
+
 void PrintText(Door& door, const std::string& text) {
     PrintUntimed(door, text);
     UpdateCallTime(door);
@@ -207,8 +206,12 @@ void SetColour(Door& door, int foreground, int background) {
     }
 }
 
+const std::string& ClearText(const Door& door) {
+    return EncodingOf(door) == Encoding::Ansi ? kAnsiClearText : kFormFeedText;
+}
+
 void ClearScreen(Door& door) {
-    PrintText(door, EncodingOf(door) == Encoding::Ansi ? kAnsiClearText : kFormFeedText);
+    PrintText(door, ClearText(door));
     UpdateCallTime(door);
     DrawStatusBar(door);
 }

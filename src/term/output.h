@@ -9,6 +9,10 @@ namespace gw {
 
 struct Door;
 
+enum class Encoding { Ascii, Ansi, Avatar };
+// The caller's encoding by graphics mode.
+Encoding EncodingOf(const Door& door);
+
 void PrintText(Door& door, const std::string& text);
 void PrintLine(Door& door, const std::string& text);
 void PrintUntimed(Door& door, const std::string& text);
@@ -16,6 +20,8 @@ void SendBell(Door& door);
 void MoveCursor(Door& door, int row, int column);
 void SetColour(Door& door, int foreground, int background);
 void ClearScreen(Door& door);
+// What clears the caller's screen and homes its cursor: the ANSI clear, or a form feed.
+const std::string& ClearText(const Door& door);
 std::string CentredText(Door& door, const std::string& text);
 std::string NumberText(long n);
 std::string SignedNumberText(long n);  // one leading blank when not negative

@@ -113,7 +113,7 @@ struct ClearCase {
 };
 
 TEST(Output, ClearScreenSendsTheModesClearAndLeavesTheLocalColourAsTheCallerHasIt) {
-    for (const ClearCase& c : {ClearCase{kAscii, "\f", 0x03}, ClearCase{kAnsi, "\x1B[0m\x1B[2J", 0x07},
+    for (const ClearCase& c : {ClearCase{kAscii, "\f", 0x03}, ClearCase{kAnsi, "\x1B[0m\x1B[2J\x1B[H", 0x07},
                                ClearCase{kAvatar, "\f", 0x03}}) {
         OutputDoor out(c.mode);
         out.door.screen.InterpretText("\x1B[10;10Hleft over" + Bytes({22, 1, 0x4E}));

@@ -43,7 +43,7 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         {"local cursor key is ignored", KeyUp, "7\r", 2, "7", "7"},
         {"local function key is ignored", std::string{'\0', ';'}, "\r", 2, "", ""},
         {"a received NUL is ignored", "", std::string{'4', '\0', '2', '\r'}, 2, "42", "42"},
-        {"control codes are not echoed", "", "\x0C\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
+        {"control codes are not echoed", "", "\x0B\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
         {"high code page characters are typed, echoed in ASCII", "", "\xF6\r", 2, "\xF6", "/"},
         {"negative length upper-cases", "", "ab\r", -2, "AB", "AB"},
         {"positive length keeps the case", "", "ab\r", 2, "ab", "ab"},
