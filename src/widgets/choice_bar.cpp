@@ -33,6 +33,11 @@ struct Bar {
         for (int i = 1; i < n; ++i) at += static_cast<int>(Item(i).size()) + kFieldExtra;
         return at;
     }
+    int EndColumn() const {
+        int end = column - 1;
+        for (const std::string& item : items) end += static_cast<int>(item.size()) + kFieldExtra;
+        return end;
+    }
 };
 
 void DrawFields(Door& door, const Bar& bar) {
@@ -67,6 +72,7 @@ int ChooseAnswer(Door& door, const Bar& bar, int selected) {
             if (highlighted != 0) Unhighlight(door, bar, highlighted);
             Highlight(door, bar, selected);
             highlighted = selected;
+            MarkForCaller(door, bar.row, bar.column, bar.EndColumn());  // ASCII: the whole bar again
         }
         std::string key = ReadMenuKey(door);
         if (key == kEnterKey) return selected;
@@ -93,6 +99,7 @@ int ChoiceBar(Door& door, const std::string& itemText, int firstSelected) {
     Bar bar{SplitList(itemText, ';'), door.screen.CursorRow(), door.screen.CursorColumn()};
     if (bar.items.size() > kMostItems) bar.items.resize(kMostItems);
     if (bar.items.empty()) return 0;
+    StartCallerLine(door);  // an ASCII caller reads the question, then the choices
     DrawFields(door, bar);
     SetColour(door, 15, 1);
     return ChooseAnswer(door, bar, std::clamp(firstSelected, 1, bar.Count()));
