@@ -48,24 +48,25 @@ Span DrawnText(const ScreenSurface& screen, const std::bitset<kScreenColumns>& d
 
 // A change inside a phrase is read with the whole phrase ("Races left today 4",
 // not "4"): the span grows over the undrawn words beside it, one blank apart.
+// Text right against the drawing is something else left on the screen.
 int Grow(const ScreenSurface& screen, const std::bitset<kScreenColumns>& drawn, int row, int edge, int step) {
     auto free = [&](int c) { return c >= 1 && c <= kScreenColumns && !drawn[c - 1]; };
-    for (;;) {
-        const int next = edge + step;
-        if (free(next) && !BlankAt(screen, row, next)) {
-            edge = next;
-        } else if (free(next) && free(next + step) && !BlankAt(screen, row, next + step)) {
-            edge = next + step;
-        } else {
-            return edge;
-        }
+    auto blank = [&](int c) { return BlankAt(screen, row, c); };
+    int grown = edge;
+    for (int c = edge; free(c + step) && blank(c + step) && free(c + 2 * step) && !blank(c + 2 * step);) {
+        c += 2 * step;
+        while (free(c + step) && !blank(c + step)) c += step;
+        grown = c;
     }
+    return grown;
 }
 
-void Follow(CallerLines& caller, const LocalScreen& screen) {
+// A glyph in the last column may or may not have wrapped the caller's line, so
+// only a line end makes it a line start.
+void Follow(CallerLines& caller, const LocalScreen& screen, bool wrapped = false) {
     caller.row = screen.CursorRow();
     caller.column = screen.CursorColumn();
-    caller.lineStart = caller.column == 1;
+    caller.lineStart = caller.column == 1 && !wrapped;
 }
 
 // A line the caller reads goes on a line of its own.
@@ -140,7 +141,7 @@ void TakePlainByte(Door& door, std::string& out, uint8_t b, int row, int column,
             if (!door.screen.Idle()) return;  // an AVATAR code begun, no glyph
             if (inStep) {
                 out += AsciiGlyph(b);
-                Follow(caller, door.screen);
+                Follow(caller, door.screen, door.screen.CursorRow() != row);
             } else {
                 caller.pending[static_cast<size_t>(row)].set(static_cast<size_t>(column - 1));
                 caller.anyPending = true;
@@ -211,6 +212,19 @@ void ShowAndSendAscii(Door& door, const std::string& text) {
     if (!out.empty()) door.platform.SendText(out);
 }
 
+void ShowForConsoleOnly(Door& door, const std::string& text) {
+    CallerLines& caller = door.callerLines;
+    for (char byte : text) {
+        const bool plain = door.screen.Idle();
+        const int row = door.screen.CursorRow();
+        const int column = door.screen.CursorColumn();
+        door.screen.InterpretByte(static_cast<uint8_t>(byte));
+        // What the caller is not to read is no news either, if drawn over something that was.
+        if (plain && door.screen.Idle() && KindOf(static_cast<uint8_t>(byte)) == ByteKind::Glyph)
+            caller.pending[static_cast<size_t>(row)].reset(static_cast<size_t>(column - 1));
+    }
+}
+
 void FlushCallerLines(Door& door) {
     if (!IsAsciiCaller(door)) return;
     std::string out;
@@ -224,12 +238,6 @@ void MarkForCaller(Door& door, int row, int first, int last) {
         door.callerLines.pending[static_cast<size_t>(row)].set(static_cast<size_t>(c - 1));
         door.callerLines.anyPending = true;
     }
-}
-
-void KeepFromCaller(Door& door, int row, int first, int last) {
-    if (!IsAsciiCaller(door) || row < 1 || row > kScreenRows) return;
-    for (int c = std::max(first, 1); c <= std::min(last, kScreenColumns); ++c)
-        door.callerLines.pending[static_cast<size_t>(row)].reset(static_cast<size_t>(c - 1));
 }
 
 void StartCallerLine(Door& door) {

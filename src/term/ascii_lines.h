@@ -38,14 +38,15 @@ std::string AsciiScreenText(const ScreenSurface& screen, int lastRow);
 
 // Shows a text locally and sends the caller what of it goes at once.
 void ShowAndSendAscii(Door& door, const std::string& text);
+// Shows a text locally only; the caller reads it in other words, or not at all.
+void ShowForConsoleOnly(Door& door, const std::string& text);
 
 // The rest do nothing for an ANSI or AVATAR caller.
 // Sends the rows drawn on since the last wait, one line each.
 void FlushCallerLines(Door& door);
-// Hints from widgets where what was drawn is not what should be read: cells to send
-// with their row at the next wait, and cells that are no news.
+// A hint where what was drawn is not all that should be read: cells to send with
+// their row at the next wait.
 void MarkForCaller(Door& door, int row, int first, int last);
-void KeepFromCaller(Door& door, int row, int first, int last);
 // What follows starts a line of its own.
 void StartCallerLine(Door& door);
 // A line for the caller alone, in place of drawing the local screen shows.

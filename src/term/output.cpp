@@ -147,7 +147,8 @@ void PrintForConsole(Door& door, const std::string& text) {
         PrintText(door, text);
         return;
     }
-    ShowLocal(door, text);
+    ShowForConsoleOnly(door, text);
+    PlaceLocalCursor(door);
     UpdateCallTime(door);
 }
 

@@ -33,11 +33,6 @@ struct Bar {
         for (int i = 1; i < n; ++i) at += static_cast<int>(Item(i).size()) + kFieldExtra;
         return at;
     }
-    int EndColumn() const {
-        int end = column - 1;
-        for (const std::string& item : items) end += static_cast<int>(item.size()) + kFieldExtra;
-        return end;
-    }
 };
 
 void DrawFields(Door& door, const Bar& bar) {
@@ -72,7 +67,6 @@ int ChooseAnswer(Door& door, const Bar& bar, int selected) {
             if (highlighted != 0) Unhighlight(door, bar, highlighted);
             Highlight(door, bar, selected);
             highlighted = selected;
-            MarkForCaller(door, bar.row, bar.column, bar.EndColumn());  // ASCII: the whole bar again
         }
         std::string key = ReadMenuKey(door);
         if (key == kEnterKey) return selected;

@@ -82,9 +82,6 @@ void DrawArrows(Door& door, const MenuLayout& m, int previous, int current) {
     PrintText(door, ">");
     MoveCursor(door, m.ItemRow(current), m.left + m.width + 2);
     PrintText(door, "<\x1B[D");
-    // An ASCII caller reads a move as the line of the item now chosen, marked.
-    KeepFromCaller(door, m.ItemRow(previous), m.left - 1, m.left + m.width + 2);
-    MarkForCaller(door, m.ItemRow(current), m.left - 1, m.left + m.width + 2);
 }
 
 // The first item whose first character is the key, or 0.

@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {ESC + "[3;21H4 "}, "Races left today 4 "},
         AsciiCase{"colours, line clears and saves are left out", "",
                   {ESC + "[1;33;44m" + ESC + "[K" + ESC + "[s" + "ok"}, "ok"},
-        AsciiCase{"a move back is read as the row again", "", {"ab" + ESC + "[1", "Dx"}, "ab\r\nax"},
+        AsciiCase{"a move back, cut between two texts, starts a line", "", {"ab" + ESC + "[1", "Dx"}, "ab\r\nx"},
         AsciiCase{"a form feed sends what was drawn first", "", {ESC + "[5;5Hx", "\fy"}, "x\fy"},
         AsciiCase{"a line printed away from the caller's cursor is a line at once", "",
                   {ESC + "[9;51H", "Warning!\r\n", ESC + "[2;1H"}, "Warning!\r\n"},
@@ -312,14 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {ESC + "[13;32HName: ", kWait, "a"}, "Name: a"},
         AsciiCase{"the bell rings and the line stays in step", "", {"\a", "x"}, "\ax"}));
 
-TEST(Output, AsciiCallerHintsMarkMoreForgetSomeAndStartLines) {
+TEST(Output, AsciiCallerHintsMarkMoreSayLinesAndLeaveTheConsolesOwnOut) {
     OutputDoor out(kAscii);
     PrintText(out.door, ESC + "[4;1HYour horse: None  Bet: 0  Cash: 1000");
     FlushCallerLines(out.door);
     PrintText(out.door, ESC + "[4;33H990 ");
     MarkForCaller(out.door, 4, 1, 80);  // the whole header, not the figure alone
-    PrintText(out.door, ESC + "[6;1Hold");
-    KeepFromCaller(out.door, 6, 1, 3);
+    PrintForConsole(out.door, ESC + "[6;1Hfor the sysop");
     FlushCallerLines(out.door);
     SayToCaller(out.door, "They're off \xAF");
     PrintText(out.door, ESC + "[9;1HMore ");
