@@ -260,4 +260,24 @@ void SayToCaller(Door& door, const std::string& line) {
     door.platform.SendText(out);
 }
 
+void SendScreenAsLines(Door& door, int lastRow) {
+    if (!IsAsciiCaller(door)) return;
+    CallerLines& caller = door.callerLines;
+    std::string out;
+    OpenLine(caller, out);
+    out += AsciiScreenText(door.video, lastRow);
+    ClearPending(caller);
+    caller.row = 0;
+    const int row = door.screen.CursorRow();
+    const int column = door.screen.CursorColumn();
+    const std::string before = AsciiRowText(door.video, row, 1, column - 1);
+    const size_t first = before.find_first_not_of(' ');
+    if (first != std::string::npos && AsciiRowText(door.video, row, column).empty()) {
+        out += before.substr(first);
+        caller.lineStart = false;
+        EndLines(door, out, row, static_cast<int>(before.size()));
+    }
+    door.platform.SendText(out);
+}
+
 }  // namespace gw

@@ -51,5 +51,9 @@ void MarkForCaller(Door& door, int row, int first, int last);
 void StartCallerLine(Door& door);
 // A line for the caller alone, in place of drawing the local screen shows.
 void SayToCaller(Door& door, const std::string& line);
+// The whole screen again (a repaint): rows 1..lastRow as AsciiScreenText gives them,
+// then the line the cursor waits at the end of, if any, so that typing echoes after it.
+// Nothing drawn before is owed after it.
+void SendScreenAsLines(Door& door, int lastRow);
 
 }  // namespace gw

@@ -329,6 +329,35 @@ TEST(Output, AsciiCallerHintsMarkMoreSayLinesAndLeaveTheConsolesOwnOut) {
     EXPECT_EQ(out.platform.sent.substr(out.platform.sent.size() - 2), "\r\n") << "a line of its own begins";
 }
 
+TEST(Output, AsciiCallerGetsLookAlikesWhileTheLocalScreenKeepsItsRealGlyphsAndMoves) {
+    OutputDoor out(kAscii);
+    PrintText(out.door, "\xC9\xCD\xCD\xBB" + ESC + "[3DX");
+    EXPECT_EQ(out.door.video.RowText(1).substr(0, 4), "\xC9X\xCD\xBB");
+    EXPECT_EQ(out.door.screen.CursorColumn(), 3);
+    EXPECT_EQ(out.door.video.CursorColumn(), 2);  // the hardware cursor follows the local screen
+    FlushCallerLines(out.door);
+    EXPECT_EQ(out.platform.sent, "+--+\r\nX");
+}
+
+// A repaint: the screen, then the prompt the cursor waits after, where typing goes on.
+TEST(Output, AsciiCallerGetsTheWholeScreenAsLinesAndTypingGoesOnAfterThePrompt) {
+    for (const bool atPrompt : {true, false}) {
+        OutputDoor out(kAscii);
+        PrintText(out.door, ESC + "[2;4HYour horse: None" + ESC + "[9;30H> Place your Bet <" + ESC + "[13;32HAmount:");
+        if (!atPrompt) PrintText(out.door, ESC + "[9;47H");
+        FlushCallerLines(out.door);
+        out.platform.sent.clear();
+        SendScreenAsLines(out.door, 23);
+        PrintText(out.door, "5");
+        FlushCallerLines(out.door);
+        std::vector<std::string> expected = {"   Your horse: None", std::string(29, ' ') + "> Place your Bet <",
+                                             std::string(31, ' ') + "Amount:"};
+        expected.push_back(atPrompt ? "Amount:5" : "> Place your Bet 5");
+        EXPECT_EQ(ReadAsLines(out.platform.sent), expected)
+            << "at the prompt: " << atPrompt;
+    }
+}
+
 TEST(Output, AsciiRowTextIsTheRowsLookAlikesWithoutTrailingBlanks) {
     OutputDoor out(kAscii);
     out.door.screen.InterpretText("\xC9\xCD\xBB  x  \r\n\r\n  \xB1 y \r\n");
