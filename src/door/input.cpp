@@ -120,18 +120,33 @@ uint8_t TakeCallerByte(Door& door) {
     return byte;
 }
 
-// The rest of a sequence on its way gets at most one tick to come.
-bool RestArrives(Door& door) {
+// How long the rest of a sequence may take to come. A lone ESC is decided at the next tick:
+// ESC and a letter typed apart are two keys. Once ESC [ or ESC O has come the sequence is
+// surely on its way, and each further byte gets half a second, as a slow link needs.
+constexpr int32_t kEscRestTicks = 1;
+constexpr int32_t kSequenceByteTicks = 9;  // 0.49 s at 18.2 ticks a second
+
+int32_t TicksForTheRest(const CallerKeyDecoder& decoder) {
+    return decoder.State() == SequenceState::Escape ? kEscRestTicks : kSequenceByteTicks;
+}
+
+// Waits until a byte comes or `ticks` tick boundaries have passed; true when one came.
+bool RestArrives(Door& door, int32_t ticks) {
     if (CallerByteWaiting(door)) return true;
-    const int32_t start = door.platform.ReadTickCount();
-    do {
+    int32_t last = door.platform.ReadTickCount();
+    for (int32_t passed = 0; passed < ticks;) {
         if (door.settings.numbers.releaseTimeSlices == 1) {
-            door.platform.ReleaseTimeSlice(1);
-        } else {
-            door.platform.WaitTicks(1);
+            door.platform.ReleaseTimeSlice(ticks - passed);
+            if (door.platform.CharsWaiting() != 0) return true;
         }
+        // Without time slices, or when one ended early (a sysop's key, a signal), a tick's
+        // plain wait, so that the wait never spins.
+        if (door.platform.ReadTickCount() == last) door.platform.WaitTicks(1);
         if (door.platform.CharsWaiting() != 0) return true;
-    } while (door.platform.ReadTickCount() == start);
+        const int32_t now = door.platform.ReadTickCount();
+        passed += (now - last + kTicksPerDay) % kTicksPerDay;  // across midnight too
+        last = now;
+    }
     return false;
 }
 
@@ -139,7 +154,7 @@ bool RestArrives(Door& door) {
 std::string DecodeCallerKey(Door& door) {
     CallerKeyDecoder& decoder = door.callerKeys.decoder;
     for (int fed = 0; fed < kMostBytesPerRead; ++fed) {
-        if (decoder.Midway() && !RestArrives(door)) return decoder.GiveUp().key;
+        if (decoder.Midway() && !RestArrives(door, TicksForTheRest(decoder))) return decoder.GiveUp().key;
         const SequenceStep step = decoder.Feed(TakeCallerByte(door));
         if (step.replay >= 0) door.callerKeys.held = step.replay;
         if (step.done) return step.key;

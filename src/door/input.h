@@ -34,6 +34,7 @@ public:
     // The rest of a sequence did not come in time.
     SequenceStep GiveUp();
     bool Midway() const { return state_ != SequenceState::Ground; }
+    SequenceState State() const { return state_; }
     void Reset();
 
 private:

@@ -188,20 +188,39 @@ void LogRace(Door& door, const GameState& state, const RaceResult& result, bool 
               {"cash", std::to_string(state.workingCash)}});
 }
 
+int32_t CashAfterLoss(int32_t cash, int stake) { return ClampCash(int64_t{cash} - stake); }
+
+// One race on a record: the cash it left, a win or a loss counted, one race fewer left.
+void CountRace(PlayerRecord& record, int32_t cash, bool won) {
+    record.cash = cash;
+    CountOne(won ? record.wins : record.losses);
+    --record.racesLeft;
+}
+
+// The record on disk as if the race were lost, before its first byte is sent: a door killed
+// outright mid-race runs nothing on its way out, and must not leave a loss undone. Memory
+// keeps the record as it was; the settling writes the true result over this one.
+void FileRaceAsLost(Game& game) {
+    const GameState& state = game.state;
+    PlayerRecord asLost = game.ledger.current;
+    CountRace(asLost, CashAfterLoss(state.workingCash, state.betAmount), false);
+    SavePlayerAs(game.door, game.ledger, asLost);
+    LogEvent(game.door, "race-start",
+             {{"horse", std::to_string(state.chosenHorse)},
+              {"stake", std::to_string(state.betAmount)},
+              {"bet", BetName(state.betKind)}});
+}
+
 // The bet paid or taken and the race counted, in memory only; true when it was won.
 bool SettleInMemory(Game& game, const RaceResult& result) {
     GameState& state = game.state;
-    PlayerRecord& record = game.ledger.current;
     const bool won = BetWon(state, result);
     if (won) {
         PayOut(state, state.betAmount, state.odds[state.chosenHorse - 1], state.betKind);
-        CountOne(record.wins);
     } else {
-        state.workingCash = ClampCash(int64_t{state.workingCash} - state.betAmount);
-        CountOne(record.losses);
+        state.workingCash = CashAfterLoss(state.workingCash, state.betAmount);
     }
-    record.cash = state.workingCash;
-    --record.racesLeft;
+    CountRace(game.ledger.current, state.workingCash, won);
     state.betPlaced = false;
     game.race.underWay = false;
     game.door.cashNow = state.workingCash;
@@ -230,6 +249,7 @@ void PrepareTrack(Door& door, const GameState& state) {
 }
 
 void CommitRace(Game& game) {
+    FileRaceAsLost(game);
     game.race = RaceRun{};
     game.race.position.fill(kStartColumn);
     game.race.underWay = true;

@@ -260,12 +260,14 @@ void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config) {
     WaitForEnter(door);
 }
 
-void SavePlayer(Door& door, PlayerLedger& ledger) {
+void SavePlayer(Door& door, PlayerLedger& ledger) { SavePlayerAs(door, ledger, ledger.current); }
+
+void SavePlayerAs(Door& door, PlayerLedger& ledger, const PlayerRecord& record) {
     if (!ledger.file.IsOpen() || ledger.current.recordNumber < 1) {
         PlayerFileFault(door.platform, ledger, "save the player", "no player has signed in");
     }
     LockForWriting(door.platform, ledger);
-    WriteRecord(door.platform, ledger, ledger.current);
+    WriteRecord(door.platform, ledger, record);
     ledger.file.Unlock();
 }
 

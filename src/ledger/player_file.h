@@ -75,6 +75,8 @@ PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);
 void SavePlayer(Door& door, PlayerLedger& ledger);
+// Writes `record` in the signed-in player's place, whatever the record in memory holds.
+void SavePlayerAs(Door& door, PlayerLedger& ledger, const PlayerRecord& record);
 void ShowCreditBanner(Door& door);
 // The banner with a title centred on its row-4 rule (the greeting, " High Scores ").
 void ShowBannerTitle(Door& door, const std::string& title);

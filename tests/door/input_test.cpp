@@ -181,12 +181,19 @@ struct SplitCase {
     int32_t ticksWaited;
 };
 
-TEST(PollKeyDecoded, SequenceArrivingInPiecesWaitsAtMostATickForEachPiece) {
+// A lone ESC gets one tick for what follows; once ESC [ or ESC O has come, each
+// further byte gets 9 ticks (half a second), so a slow link's split arrow stays an arrow.
+TEST(PollKeyDecoded, SplitSequenceWaitsOneTickAfterEscAndNineForEachLaterByte) {
     const SplitCase cases[] = {
         {"rest within a tick", {{0, kEsc}, {1, "[B"}}, {KeyDown}, 1},
         {"one byte a tick", {{0, kEsc}, {1, "["}, {2, "1"}, {3, ";"}, {4, "5C"}, {4, "z"}}, {"", "z"}, 4},
-        {"rest too late: lone ESC", {{0, kEsc}, {2, "[A"}}, {"", "[", "A"}, 2},
-        {"parameters too late: dropped", {{0, "\x1B[1"}, {2, "~"}}, {"", "~"}, 2},
+        {"ESC, a pause, then [B: three keys", {{0, kEsc}, {2, "[B"}}, {"", "[", "B"}, 2},
+        {"arrow split after ESC [ by 200 ms", {{0, "\x1B["}, {4, "B"}}, {KeyDown}, 4},
+        {"final byte at the ninth tick", {{0, "\x1B["}, {9, "B"}}, {KeyDown}, 9},
+        {"final byte at the tenth tick: dropped sequence, then B", {{0, "\x1B["}, {10, "B"}}, {"", "B"}, 10},
+        {"application mode split", {{0, "\x1BO"}, {9, "A"}}, {KeyUp}, 9},
+        {"each byte its own nine ticks", {{0, kEsc}, {1, "["}, {10, "3"}, {19, "~"}}, {KeyDelete}, 19},
+        {"parameters then a late final byte", {{0, "\x1B[1"}, {10, "~"}}, {"", "~"}, 10},
     };
     for (const auto& c : cases) {
         DoorHarness h;
@@ -195,7 +202,6 @@ TEST(PollKeyDecoded, SequenceArrivingInPiecesWaitsAtMostATickForEachPiece) {
             else h.platform.AfterWaited(a.afterTicks, [&h, bytes = a.bytes] { h.platform.QueueReceived(bytes); });
         }
         std::vector<std::string> keys{PollKeyDecoded(h.door)};
-        EXPECT_EQ(h.platform.lastTimeSliceTicks, 1) << c.name << ": a sequence on its way waits one tick";
         while (keys.size() < c.keys.size()) {
             WaitForInput(h.door);
             keys.push_back(PollKeyDecoded(h.door));
@@ -203,6 +209,47 @@ TEST(PollKeyDecoded, SequenceArrivingInPiecesWaitsAtMostATickForEachPiece) {
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_EQ(h.platform.ticksWaited, c.ticksWaited) << c.name;
     }
+}
+
+TEST(PollKeyDecoded, SplitSequenceSleepsInOneTimeSliceUntilItsNextByte) {
+    DoorHarness h;
+    h.platform.QueueReceived("\x1B[");
+    h.platform.AfterWaited(6, [&] { h.platform.QueueReceived("A"); });
+    EXPECT_EQ(PollKeyDecoded(h.door), KeyUp);
+    EXPECT_EQ(h.platform.timeSlicesReleased, 1);
+    EXPECT_EQ(h.platform.lastTimeSliceTicks, 9);
+}
+
+// Without time slices given up the door waits tick by tick, for just as long.
+TEST(PollKeyDecoded, SplitSequenceWaitsAsLongWithTimeSlicesOff) {
+    for (const int32_t late : {9, 10}) {
+        DoorHarness h;
+        h.door.settings.numbers.releaseTimeSlices = 0;
+        h.platform.QueueReceived("\x1B[");
+        h.platform.AfterWaited(late, [&] { h.platform.QueueReceived("B"); });
+        EXPECT_EQ(PollKeyDecoded(h.door), late == 9 ? KeyDown : "") << late;
+        EXPECT_EQ(h.platform.ticksWaited, 9) << late;
+        EXPECT_EQ(h.platform.timeSlicesReleased, 0);
+    }
+}
+
+// A time slice that ends at once, as one does while a sysop's key or a signal waits.
+class InstantSlicePlatform : public testing::ScriptedPlatform {
+public:
+    void ReleaseTimeSlice(int32_t) override { ++timeSlicesReleased; }
+};
+
+TEST(PollKeyDecoded, SplitSequenceWaitsItsTicksWithoutSpinningWhenTimeSlicesEndAtOnce) {
+    InstantSlicePlatform platform;
+    Door door{platform};
+    door.settings = BuildDoorSettings(testing::TestCaller(), platform);
+    testing::PrepareDoor(door, platform, 0);
+    platform.SetMaxWaitTicks(100);
+    platform.QueueReceived("\x1B[");
+    platform.AfterWaited(10, [&] { platform.QueueReceived("B"); });
+    EXPECT_EQ(PollKeyDecoded(door), "");
+    EXPECT_EQ(platform.ticksWaited, 9);
+    EXPECT_EQ(platform.timeSlicesReleased, 9) << "one slice, then a tick's plain wait, each tick";
 }
 
 TEST(PollKeyDecoded, LoneEscWaitsOneTickThenLaterBytesAreOrdinaryKeys) {

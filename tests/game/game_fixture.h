@@ -232,10 +232,12 @@ inline std::vector<double> EvenDraws() { return std::vector<double>(2000, 0.9); 
 inline std::string WinBetOnBrownSugar(const std::string& stake) { return "PB" + stake + "\rW"; }
 
 // A signed-in player on a door with an ANSI caller on the line, in a scratch
-// folder holding the pictures and an open player file.
-class GameTest : public ::testing::Test {
+// folder holding the pictures and an open player file; a test that watches the
+// door from inside the platform gives its own.
+template <typename PlatformType = TestPlatform>
+class BasicGameTest : public ::testing::Test {
 protected:
-    GameTest() {
+    BasicGameTest() {
         PrepareDoor(door, platform, 1);
         folder.CopyPictures();
         game.config.bbsName = "Test Board";
@@ -273,10 +275,12 @@ protected:
     }
 
     WorkingFolder folder;
-    TestPlatform platform;
+    PlatformType platform;
     Door door{platform};
     Game game{door};
     Conversation talk{platform};
 };
+
+using GameTest = BasicGameTest<>;
 
 }  // namespace gw::testing

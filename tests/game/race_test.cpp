@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
 #include <random>
 
 #include "game/betting.h"
@@ -499,6 +501,119 @@ TEST(RaceLog, EachRaceIsLoggedWithTheBetItsResultAndTheNewCash) {
         EXPECT_EQ(call.platform.logLines[0], " " + std::string(c.line));
         EXPECT_EQ(call.door.cashNow, call.game.state.workingCash);
     }
+}
+
+// --- A race on file from its start ---
+
+// Lets a test look at the door just before and just after each send to the caller.
+class SendWatchingPlatform : public TestPlatform {
+public:
+    int SendText(const std::string& bytes) override {
+        if (beforeSend) beforeSend();
+        const int sentCount = TestPlatform::SendText(bytes);
+        if (afterSend) afterSend();
+        return sentCount;
+    }
+    std::function<void()> beforeSend;
+    std::function<void()> afterSend;
+};
+
+const char kSignedIn[] = "cash 100, wins 0, losses 0, left 5";
+const char kAsLost[] = "cash 90, wins 0, losses 1, left 4";
+
+struct OnFileCase {
+    const char* name;
+    std::string keys;  // the bet; all odds are 6, and horses 1, 2 and 3 cross together, in that order
+    std::string settled;
+};
+
+void PrintTo(const OnFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RaceOnFile : public BasicGameTest<SendWatchingPlatform>, public ::testing::WithParamInterface<OnFileCase> {
+protected:
+    std::string Stored() {
+        const StoredRecord r = DecodeStored(ReadWholeFile(folder.Path() / "user.lst"));
+        return "cash " + std::to_string(r.cash) + ", wins " + std::to_string(r.wins) + ", losses " +
+               std::to_string(r.losses) + ", left " + std::to_string(r.racesLeft);
+    }
+    // Notes the record on disk at a point, once.
+    void Note(const std::string& point) {
+        for (const auto& [seenPoint, record] : seen) {
+            if (seenPoint == point) return;
+        }
+        seen.emplace_back(point, Stored());
+    }
+    std::vector<std::pair<std::string, std::string>> seen;
+};
+
+// Where a door killed outright could stop, by what the caller has received, and the record
+// then on disk. A text counts as received from the send that completes it to the next send.
+TEST_P(RaceOnFile, RecordOnDiskAtEachPointAKilledDoorCouldStop) {
+    SavePlayer(door, game.ledger);  // as sign-in left it
+    door.cashNow = game.ledger.current.cash;
+    size_t raceFrom = std::string::npos;
+    std::vector<std::pair<const char*, std::string>> texts = {{"the track drawn", "Paint it Black 6:1"},
+                                                              {"1st received", "1st"}};
+    std::vector<std::string> untilNextSend;
+    platform.beforeSend = [&] {
+        if (game.race.underWay && raceFrom == std::string::npos) {
+            raceFrom = platform.sent.size();
+            Note("the race's first byte about to go");
+            ASSERT_FALSE(platform.logLines.empty());
+            EXPECT_NE(platform.logLines.back().find("event=race-start horse="), std::string::npos);
+        }
+        for (const std::string& point : untilNextSend) Note(point + ", until the next send");
+        untilNextSend.clear();
+    };
+    platform.afterSend = [&] {
+        if (raceFrom == std::string::npos) return;
+        for (const auto& [point, text] : texts) {
+            if (platform.sent.find(text, raceFrom) == std::string::npos) continue;
+            Note(point);
+            untilNextSend.push_back(point);
+        }
+        if (game.race.Over() || !game.race.underWay) return;
+        // Before the settling: memory, header and log as they were.
+        EXPECT_EQ(game.ledger.current.cash, 100);
+        EXPECT_EQ(game.ledger.current.losses, 0);
+        EXPECT_EQ(game.ledger.current.racesLeft, 5);
+        EXPECT_EQ(door.cashNow, 100);
+        EXPECT_EQ(Cells(door, 2, 58, 10), "Cash:  100");
+    };
+    talk.Send(GetParam().keys)
+        .Then([&] { Note("at the menu, the bet placed"); })
+        .Send("B")
+        .Then([&] { Note("at the result's prompt"); })
+        .Send("\r")
+        .Then([&] { Note("after its Enter"); });
+    PlayWholeScript();
+    const std::string& settled = GetParam().settled;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"at the menu, the bet placed", kSignedIn},
+        {"the race's first byte about to go", kAsLost},
+        {"the track drawn", kAsLost},
+        {"the track drawn, until the next send", kAsLost},
+        {"1st received", kAsLost},
+        {"1st received, until the next send", kAsLost},
+        {"at the result's prompt", settled},
+        {"after its Enter", settled},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bets, RaceOnFile,
+                         ::testing::Values(OnFileCase{"Won", WinBetOnBrownSugar("10"), "cash 160, wins 1, losses 0, left 4"},
+                                           OnFileCase{"Lost", "PS10\rW", kAsLost}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
+
+// So that a race the door was killed in still shows in the log.
+TEST(RaceLog, TheRaceStartIsLoggedWithTheBetAndTheResultAtTheSettling) {
+    RaceCall call(1);
+    call.game.state.betKind = BetKind::Place;
+    ASSERT_FALSE(call.Run());
+    ASSERT_EQ(call.platform.logLines.size(), 2u);
+    EXPECT_EQ(call.platform.logLines[0], " event=race-start horse=3 stake=10 bet=place");
+    EXPECT_EQ(call.platform.logLines[1].rfind(" event=race horse=3 ", 0), 0u) << call.platform.logLines[1];
 }
 
 }  // namespace
