@@ -75,6 +75,14 @@ void OpenLine(CallerLines& caller, std::string& out) {
     caller.lineStart = true;
 }
 
+bool OnScreen(int row, int column) { return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns; }
+
+void SetPending(CallerLines& caller, int row, int column, bool drawn) {
+    if (!OnScreen(row, column)) return;
+    caller.pending[static_cast<size_t>(row)].set(static_cast<size_t>(column - 1), drawn);
+    caller.anyPending = caller.anyPending || drawn;
+}
+
 void ClearPending(CallerLines& caller) {
     for (auto& row : caller.pending) row.reset();
     caller.anyPending = false;
@@ -143,8 +151,9 @@ void TakePlainByte(Door& door, std::string& out, uint8_t b, int row, int column,
                 out += AsciiGlyph(b);
                 Follow(caller, door.screen, door.screen.CursorRow() != row);
             } else {
-                caller.pending[static_cast<size_t>(row)].set(static_cast<size_t>(column - 1));
-                caller.anyPending = true;
+                SetPending(caller, row, column, true);
+                // A glyph in the bottom right corner wrapped and scrolled the screen.
+                if (door.screen.CursorRow() == row && door.screen.CursorColumn() < column) ScrollPending(caller);
             }
             return;
         case ByteKind::CursorControl:
@@ -221,7 +230,7 @@ void ShowForConsoleOnly(Door& door, const std::string& text) {
         door.screen.InterpretByte(static_cast<uint8_t>(byte));
         // What the caller is not to read is no news either, if drawn over something that was.
         if (plain && door.screen.Idle() && KindOf(static_cast<uint8_t>(byte)) == ByteKind::Glyph)
-            caller.pending[static_cast<size_t>(row)].reset(static_cast<size_t>(column - 1));
+            SetPending(caller, row, column, false);
     }
 }
 
@@ -233,11 +242,8 @@ void FlushCallerLines(Door& door) {
 }
 
 void MarkForCaller(Door& door, int row, int first, int last) {
-    if (!IsAsciiCaller(door) || row < 1 || row > kScreenRows) return;
-    for (int c = std::max(first, 1); c <= std::min(last, kScreenColumns); ++c) {
-        door.callerLines.pending[static_cast<size_t>(row)].set(static_cast<size_t>(c - 1));
-        door.callerLines.anyPending = true;
-    }
+    if (!IsAsciiCaller(door)) return;
+    for (int c = std::max(first, 1); c <= std::min(last, kScreenColumns); ++c) SetPending(door.callerLines, row, c, true);
 }
 
 void StartCallerLine(Door& door) {
