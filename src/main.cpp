@@ -7,6 +7,7 @@
 #include "door/door_folder.h"
 #include "game/game.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::FillStandardDescriptors();
     // Help, version and usage errors touch no file and start nothing.
     const gw::CommandLine command = gw::ParseCommandLine(argc, argv);
     switch (command.action) {

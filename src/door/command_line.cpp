@@ -15,13 +15,16 @@ const std::string kUsage =
     "Usage: gallopwinds [OPTIONS] [DROPFILE | FOLDER] [NODE]\n"
     "Gallopwinds v1.03, a horse-race betting door.\n"
     "\n"
-    "With no argument at all the door runs in local mode for the sysop. Given a drop\n"
-    "file, or a folder holding one, it plays the board's caller; a last word of only\n"
-    "digits after it is the node number, as in: gallopwinds /bbs/node2/DOOR.SYS 2\n"
+    "With no argument at all, or with --local, the door runs in local mode for the\n"
+    "sysop. Given a drop file, or a folder holding one, it plays the board's caller;\n"
+    "a last word of only digits after it is the node number. Boards should write the\n"
+    "drop file as -D, so that an empty one is an error: gallopwinds -D %f -N %#\n"
     "\n"
     "  -D, --dropfile PATH  the drop file or folder (the same as giving it bare)\n"
     "  -N, --node N         the node, 1-65535 (default: the drop file's, else 1)\n"
-    "      --local          the sysop tries a drop file out at the console (port 0)\n"
+    "      --local          local play, or the sysop tries a drop file out (port 0)\n"
+    "      --console        this terminal is the sysop's, the caller on a line of\n"
+    "                       its own (link mode 1, DOOR32.SYS): hot keys and shell\n"
     "      --no-console     never a local console, sysop keys or shell\n"
     "      --log PATH       the log (default: gallopwinds.log here; - is stderr)\n"
     "      --name NAME      a caller NAME on standard input/output, no drop file\n"
@@ -37,15 +40,15 @@ const std::string kUsage =
     "  -h, --help           show this text\n"
     "  -V, --version        show the version\n"
     "\n"
-    "--name and --ask-name take no drop file and no --local, and their players are\n"
-    "not authenticated; --minutes and the graphics options need one of them. The\n"
-    "drop file and the node may each be given once. --init stands alone.\n"
+    "--name and --ask-name take no drop file, --local or --console, and their\n"
+    "players are not authenticated; --minutes and the graphics options need one of\n"
+    "them. The drop file and the node may each be given once. --init stands alone.\n"
     "\n"
     "Exit status: 0 for every ending of a call and every refusal, 1 for a file fault\n"
     "or the error stop, 2 for a usage error.\n";
 
 enum class Option {
-    Help, Version, Node, DropFile, Local, NoConsole, Log, Name, AskName, Minutes,
+    Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
     Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
 };
 
@@ -59,7 +62,8 @@ struct OptionEntry {
 const OptionEntry kOptions[] = {
     {"help", 'h', false, Option::Help},         {"version", 'V', false, Option::Version},
     {"node", 'N', true, Option::Node},          {"dropfile", 'D', true, Option::DropFile},
-    {"local", 0, false, Option::Local},         {"no-console", 0, false, Option::NoConsole},
+    {"local", 0, false, Option::Local},         {"console", 0, false, Option::Console},
+    {"no-console", 0, false, Option::NoConsole},
     {"log", 0, true, Option::Log},              {"name", 0, true, Option::Name},
     {"ask-name", 0, false, Option::AskName},    {"minutes", 0, true, Option::Minutes},
     {"ansi", 0, false, Option::Ansi},           {"avatar", 0, false, Option::Avatar},
@@ -121,9 +125,49 @@ struct Parse {
     std::optional<CommandLine> finished;  // help, version, or a usage error
 };
 
+// The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    // The second byte's range rules out overlong forms, surrogates and C1 controls (U+0080-U+009F).
+    unsigned low = 0x80, high = 0xBF;
+    if (lead == 0xC2) low = 0xA0;
+    else if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    else if (lead < 0xC2 || lead > 0xF4) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// An argument's bytes as the sysop's terminal may show them: control bytes (and bytes
+// that are no UTF-8) as \xHH, so a word cannot send the terminal a command.
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
-        parse.finished = CommandLine{CommandAction::Usage, {}, "gallopwinds: " + reason + "; try gallopwinds --help"};
+        const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
+        parse.finished = CommandLine{CommandAction::Usage, {}, line};
     }
 }
 
@@ -143,7 +187,8 @@ void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::st
     switch (id) {
     case Option::Node: return SetNode(parse, shown, value);
     case Option::DropFile:
-        if (value.empty()) return Fail(parse, shown + " needs a path");
+        // An empty word is what `-D %f` gives a board whose %f came out empty.
+        if (value.empty()) return Fail(parse, shown + " needs a value");
         if (parse.dropFileOption) return Fail(parse, "the drop file is given twice");
         parse.dropFileOption = value;
         return;
@@ -183,6 +228,7 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     case Option::Help: parse.finished = CommandLine{CommandAction::Help, {}, kUsage}; return;
     case Option::Version: parse.finished = CommandLine{CommandAction::Version, {}, kVersionLine}; return;
     case Option::Local: launch.local = true; return;
+    case Option::Console: launch.console = true; return;
     case Option::NoConsole: launch.noConsole = true; return;
     case Option::AskName: launch.askName = true; return;
     case Option::Ansi: launch.graphics = 1; return SetCallerOnly(parse, shown);
@@ -304,6 +350,19 @@ void CheckCombination(Parse& parse) {
     if (!launch.callerMode && !parse.callerOnlyOption.empty()) {
         return Fail(parse, parse.callerOnlyOption + " needs --name or --ask-name (a drop file says it)");
     }
+    if (launch.console && launch.noConsole) return Fail(parse, "--console and --no-console cannot both be given");
+    if (launch.console && launch.callerMode) {
+        return Fail(parse, "--name and --ask-name take no --console: their callers never get sysop keys");
+    }
+}
+
+// Local mode gives the terminal the sysop's keys, so only the sysop's own words start it:
+// no argument at all, or --local. Anything else without a caller (a board's `%f` that came
+// out empty beside its other options) must not fall into it.
+void CheckCallerGiven(Parse& parse, bool anyWord) {
+    const LaunchOptions& launch = parse.launch;
+    if (!anyWord || launch.local || launch.callerMode || !launch.dropFile.empty()) return;
+    Fail(parse, "no drop file given; for local play give --local or no argument");
 }
 
 }  // namespace
@@ -319,6 +378,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     }
     PlaceWords(parse);
     if (!parse.finished) CheckCombination(parse);
+    if (!parse.finished) CheckCallerGiven(parse, !words.empty());
     if (parse.finished) return *parse.finished;
     return CommandLine{CommandAction::Run, parse.launch, ""};
 }

@@ -102,12 +102,24 @@ void ChooseLink(Door& door, LineChoice choice) {
     }
 }
 
-// The terminal is the sysop's only where the door can know it: local mode started by
-// hand, --local, or a caller on a line of its own (the platform checks that last part).
-bool SysopMayHaveConsole(const Door& door) {
-    const LaunchOptions& launch = door.launch;
-    if (launch.noConsole || launch.callerMode) return false;
-    return door.localMode || door.linkMode == kLinkDirect;
+CallerPlace PlaceOf(LineChoice choice, bool boardLineAnswers) {
+    switch (choice) {
+    case LineChoice::None: return CallerPlace::None;
+    case LineChoice::BoardLine: return CallerPlace::StandardIo;
+    case LineChoice::BoardOrSerial: return boardLineAnswers ? CallerPlace::StandardIo : CallerPlace::OwnLine;
+    case LineChoice::Serial:
+    case LineChoice::HandedSocket:
+    case LineChoice::HandedSerial: return CallerPlace::OwnLine;
+    }
+    return CallerPlace::StandardIo;
+}
+
+// Said at the start: in the log, and where the sysop asked for something the door did not do,
+// on standard error too.
+void TellConsoleDecision(Door& door, const ConsoleDecision& console) {
+    if (console.notice.empty()) return;
+    LogEvent(door, "console", {{"note", console.notice}});
+    if (console.noticeOnStandardError) door.platform.WriteConsoleLine("gallopwinds: " + console.notice);
 }
 
 // Only an ANSI caller may be sent UTF-8 or asked which it takes: AVATAR repeats
@@ -151,7 +163,69 @@ void LogCallEnd(Door& door) {
     LogEvent(door, "end", fields);
 }
 
+struct ReasonEntry {
+    ConsoleReason reason;
+    bool given;
+    const char* why;
+};
+
+const ReasonEntry kReasons[] = {
+    {ConsoleReason::LocalMode, true, "local mode: the sysop plays at this terminal"},
+    {ConsoleReason::ConsoleOption, true, "--console: the caller is on a line of its own, this terminal apart from it"},
+    {ConsoleReason::NoConsoleOption, false, "--no-console"},
+    {ConsoleReason::CallerMode, false, "--name and --ask-name callers never get the sysop's keys"},
+    {ConsoleReason::CallerOnStandardIo, false, "the caller is on standard input and output"},
+    {ConsoleReason::TerminalIsTheLine, false, "this terminal is the caller's own line"},
+    {ConsoleReason::NoTerminal, false, "standard input and output are not a terminal"},
+    {ConsoleReason::NotAsked, false, "no --console: this terminal may be the caller's"},
+};
+
+const char kNotAskedNotice[] = "console not given: add --console if this terminal is the sysop's";
+const char kCallerOnStandardIoNotice[] = "--console not taken: the caller is on standard input and output";
+const char kNoTerminalNotice[] = "--console not taken: standard input and output are not a terminal";
+
+ConsoleReason ReasonFor(const LaunchOptions& launch, CallerPlace caller, const StandardIoFacts& standardIo) {
+    if (launch.noConsole) return ConsoleReason::NoConsoleOption;
+    if (launch.callerMode) return ConsoleReason::CallerMode;
+    if (caller == CallerPlace::StandardIo) return ConsoleReason::CallerOnStandardIo;
+    if (!standardIo.terminal) return ConsoleReason::NoTerminal;
+    if (caller == CallerPlace::None) return ConsoleReason::LocalMode;
+    if (standardIo.callersLine) return ConsoleReason::TerminalIsTheLine;
+    return launch.console ? ConsoleReason::ConsoleOption : ConsoleReason::NotAsked;
+}
+
+// What the start of the call says of it: why the Alt keys are gone after an upgrade, or why
+// the sysop's --console did nothing.
+std::string NoticeFor(const LaunchOptions& launch, ConsoleReason reason) {
+    if (reason == ConsoleReason::NotAsked) return kNotAskedNotice;
+    if (!launch.console) return "";
+    switch (reason) {
+    case ConsoleReason::CallerOnStandardIo:
+    case ConsoleReason::TerminalIsTheLine: return kCallerOnStandardIoNotice;
+    case ConsoleReason::NoTerminal: return kNoTerminalNotice;
+    default: return "";
+    }
+}
+
 }  // namespace
+
+CallerPlace CallerPlaceFor(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode,
+                           bool boardLineAnswers) {
+    return PlaceOf(ChooseLine(launch, port, commType, linkMode), boardLineAnswers);
+}
+
+ConsoleDecision DecideConsole(const LaunchOptions& launch, CallerPlace caller, const StandardIoFacts& standardIo) {
+    ConsoleDecision decision;
+    decision.reason = ReasonFor(launch, caller, standardIo);
+    for (const ReasonEntry& entry : kReasons) {
+        if (entry.reason != decision.reason) continue;
+        decision.given = entry.given;
+        decision.why = entry.why;
+    }
+    decision.notice = NoticeFor(launch, decision.reason);
+    decision.noticeOnStandardError = launch.console && !decision.given;
+    return decision;
+}
 
 void ClearLocalScreen(Door& door) {
     door.video.Clear(7);
@@ -171,7 +245,10 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
         ChooseLine(door.launch, door.portNumber, door.settings.link.commType, linkMode);
     ChooseLink(door, choice);
     OpenTheLink(door, choice, flowControl, irq);
-    door.platform.AttachConsole(SysopMayHaveConsole(door));
+    const ConsoleDecision console =
+        DecideConsole(door.launch, PlaceOf(choice, door.linkMode == kLinkFossil), door.platform.LookAtStandardIo());
+    TellConsoleDecision(door, console);
+    door.platform.AttachConsole(console.given);
     StartTimeLimit(door);
     DrawStatusBar(door);
     CheckCall(door);

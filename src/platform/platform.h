@@ -34,6 +34,12 @@ struct LineOptions {
 // What a handed-down descriptor must be.
 enum class HandleKind { Socket, Serial };
 
+// What the door's standard input and output are, as far as a local console goes.
+struct StandardIoFacts {
+    bool terminal = false;     // both are terminals
+    bool callersLine = false;  // one of them is the caller's open line's own device
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -74,6 +80,8 @@ public:
 
     // Local display. The cells live above the seam; the platform only shows them.
     virtual int DetectAdapter() = 0;  // AdapterCode 1-11
+    // Looks at standard input and output beside the line opened so far (none: not the line).
+    virtual StandardIoFacts LookAtStandardIo() = 0;
     // Starts showing the local screen on the sysop's terminal when |sysopMayHaveIt|
     // and standard input and output are a terminal other than the caller's line.
     // Until then (and otherwise for good) PresentScreen only keeps the cells, and
@@ -87,7 +95,7 @@ public:
     virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
     virtual void SeedRandom(uint32_t seed) = 0;
     virtual double NextRandom() = 0;  // uniform in [0, 1)
-    // A line for the sysop's console only (the drop-file error stop).
+    // A line on standard error, for the sysop only (the drop-file error stop, a start-up notice).
     virtual void WriteConsoleLine(const std::string& line) = 0;
 
     // The sysop's log: |path| empty is the default file in the door folder, "-" standard error.

@@ -113,11 +113,11 @@ TEST(Door32Socket, ADescriptorThatIsNoSocketStopsWithAClearLine) {
               "The caller's line, descriptor 2 from the drop file, is not a connected stream socket: not a socket\n");
 }
 
-// With the caller on the socket, the door's own terminal is the sysop's console.
-TEST(Door32Socket, TheSysopAtTheDoorsTerminalHasTheConsoleAndTheShell) {
+// With the caller on the TCP socket and --console, the door's own terminal is the sysop's console.
+TEST(Door32Socket, WithConsoleTheSysopAtTheDoorsTerminalHasTheConsoleAndTheShell) {
     LinkFolder door;
     door.folder.Write("DOOR32.SYS", Door32Sys(2, 7, "Rider"));
-    LinkCall call({{"DOOR32.SYS"}, door.folder.Path(), SocketAt::Handle, 7, DoorTerminal::Pty,
+    LinkCall call({{"--console", "DOOR32.SYS"}, door.folder.Path(), SocketAt::Handle, 7, DoorTerminal::Pty,
                    {{"SHELL", door.shell}}});
     ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
     call.TypeAtConsole("\x1Bj");

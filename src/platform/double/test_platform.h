@@ -76,6 +76,7 @@ public:
     int multitasker = 0;
     std::string date = "12-23-2026";
     std::function<void()> onShell;
+    StandardIoFacts standardIo{.terminal = true, .callersLine = false};
 
     // --- Platform ---
     int32_t ReadTickCount() override { return ticks_; }
@@ -99,6 +100,7 @@ public:
     void FlushReceive() override;
     void CloseLink() override { linkOpen = false; }
     int DetectAdapter() override { return adapter; }
+    StandardIoFacts LookAtStandardIo() override { return standardIo; }
     void AttachConsole(bool sysopMayHaveIt) override {
         consoleAttached = true;
         consoleAllowed = sysopMayHaveIt;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -210,6 +211,12 @@ void PosixPlatform::CloseLink() {
 
 // --- Local display ---
 
+StandardIoFacts PosixPlatform::LookAtStandardIo() {
+    return {.terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, .callersLine = !ConsoleApartFromLine()};
+}
+
+// The door decides whether the sysop has the console; the line's own device is refused here
+// once more, whatever it said.
 void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
     if (!sysopMayHaveIt || !ConsoleApartFromLine() || !console_.Start()) return;
     MeasureConsole();

@@ -44,6 +44,7 @@ public:
     void FlushReceive() override;
     void CloseLink() override;
     int DetectAdapter() override { return 7; }
+    StandardIoFacts LookAtStandardIo() override;
     void AttachConsole(bool sysopMayHaveIt) override;
     void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) override;
     std::string SystemDate() override;
