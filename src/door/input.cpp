@@ -257,6 +257,7 @@ int KeyWaiting(Door& door) {
 }
 
 void WaitForInput(Door& door) {
+    FlushCallerLines(door);  // an ASCII caller reads what was drawn before it answers
     IdleCount count = FreshIdleCount(door);
     const int32_t limit = door.settings.numbers.inactivitySeconds;
     while (KeyWaiting(door) == 0) {

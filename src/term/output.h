@@ -1,7 +1,7 @@
 #pragma once
 // Output primitives: each builds one byte string for the caller's graphics
 // mode and gives it to both sides, the caller's line first, then the local
-// interpreter. An ASCII caller's line gets a 7-bit copy of it.
+// interpreter. An ASCII caller reads the screen as lines instead (ascii_lines.h).
 
 #include <string>
 
@@ -32,6 +32,9 @@ struct Colour {
     int background;
 };
 Colour CurrentColour(Door& door);
+// A text an ASCII caller reads in other words (the race): shown on the local
+// console only, the time checked as PrintText does. Every other caller gets PrintText.
+void PrintForConsole(Door& door, const std::string& text);
 // Local console only: every byte to the interpreter, then the hardware cursor once.
 void ShowLocal(Door& door, const std::string& text);
 
