@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "door/watchdog.h"
 #include "term/ascii_glyphs.h"
+#include "term/ascii_lines.h"
 #include "term/output.h"
 
 namespace gw {
@@ -175,25 +176,15 @@ std::string AvatarRepaint(const ScreenRecord& record) {
     return out + AvatarColourChange(pen, record.attribute) + AvatarGoTo(record.row, record.column);
 }
 
-std::string AsciiRepaint(const ScreenRecord& record) {
-    std::string out = "\r\n";
-    for (int row = 1; row <= record.rows; ++row) {
-        std::string line;
-        for (int column = 1; column <= kScreenColumns; ++column) line += AsciiGlyph(CharacterAt(record, row, column));
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (!line.empty()) out += line + "\r\n";
-    }
-    return out;
-}
-
 void RepaintScreen(Door& door, const ScreenRecord& record) {
     switch (EncodingOf(door)) {
         case Encoding::Ansi: PrintText(door, AnsiRepaint(record)); break;
         case Encoding::Avatar: PrintText(door, AvatarRepaint(record)); break;
         case Encoding::Ascii:
-            // The caller reads text; the sysop's picture is drawn again as ANSI would draw it.
-            door.platform.SendText(AsciiRepaint(record));
+            // The sysop's picture is drawn again as ANSI would draw it; the caller then reads
+            // that screen as text lines, as every plain-text screen is read.
             ShowLocal(door, AnsiRepaint(record));
+            SendScreenAsLines(door, record.rows);
             UpdateCallTime(door);
             break;
     }

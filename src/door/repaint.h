@@ -35,7 +35,5 @@ void GiveScreenBack(Door& door, const ScreenRecord& record);
 // row (no clear first); AVATAR clears with a form feed and sets what is not blank.
 std::string AnsiRepaint(const ScreenRecord& record);
 std::string AvatarRepaint(const ScreenRecord& record);
-// For a plain-text caller: the rows that hold text, as lines of ASCII look-alikes.
-std::string AsciiRepaint(const ScreenRecord& record);
 
 }  // namespace gw

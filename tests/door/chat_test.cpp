@@ -22,7 +22,7 @@ const std::string kOpening =
     "\r\nHello John Smith, this is the Sysop.\r\n\r\n";
 // The closing, then the screen from before the chat again: for an ASCII caller
 // the lines of a blank screen, which are none.
-const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n" "\r\n";
+const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n";
 const std::string kErase = "\b \b";
 const std::string kEsc = "\x1B";
 
@@ -160,7 +160,8 @@ struct ChatModeCase {
 // with the ANSI clear; at the end the game's screen comes back after a pause.
 TEST(SysopChat, OpensWithTheCallersClearAndEndsWithAPauseThenTheScreenFromBefore) {
     const ChatModeCase cases[] = {
-        {0, "\f", 0x03, AsciiRepaint},
+        // A plain-text caller reads the screen again as lines: rows 1-4 blank, then row 5.
+        {0, "\f", 0x03, [](const ScreenRecord&) { return std::string("\r\n\r\n\r\n\r\n        the game\r\n"); }},
         {1, "\x1B[0m\x1B[2J\x1B[H", 0x07, AnsiRepaint},
         {2, "\f", 0x03, AvatarRepaint},
     };
@@ -179,8 +180,7 @@ TEST(SysopChat, OpensWithTheCallersClearAndEndsWithAPauseThenTheScreenFromBefore
         const std::string& sent = h.platform.sent;
         EXPECT_EQ(sent.substr(0, c.clear.size() + 30), c.clear + "\r\n\r\nSysop Chat Mode Entered...") << c.mode;
         EXPECT_EQ(textAttribute, c.textAttribute) << c.mode;
-        EXPECT_EQ(sentInThePause.substr(sentInThePause.size() - kClosing.size() + 2),
-                  kClosing.substr(0, kClosing.size() - 2))
+        EXPECT_EQ(sentInThePause.substr(sentInThePause.size() - kClosing.size()), kClosing)
             << "the closing text waits alone, mode " << c.mode;
         const std::string after = sent.substr(sent.find("Mode Ended.\r\n\r\n") + 15);
         EXPECT_EQ(after, c.repaint(game)) << c.mode;

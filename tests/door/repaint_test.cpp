@@ -138,12 +138,6 @@ TEST(AvatarRepaint, FormFeedThenOnlyWhatIsNotBlankWithGoToAndAttribute) {
     }
 }
 
-TEST(AsciiRepaint, RowsWithTextAsLinesOfLookAlikes) {
-    Screen screen;
-    screen.Put(2, 3, "Hi", 0x1E).Put(5, 1, "\xC9\xCD\xBB \x01", 0x07);
-    EXPECT_EQ(AsciiRepaint(screen.record), "\r\n  Hi\r\n+-+ o\r\n");
-}
-
 // A screen drawn with most of what the game uses: colours, bright, blink,
 // backgrounds, glyphs of the control range and above 127, a row to its end.
 void DrawBusyScreen(Door& door) {

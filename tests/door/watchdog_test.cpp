@@ -424,8 +424,8 @@ TEST(SysopShell, TellsTheCallerAndShowsTheBannerLocally) {
     EXPECT_EQ(h.platform.sent,
               "\r\n\r\nThe Sysop has shelled to DOS...\r\n"
               "\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n"
-              "\r\ngame picture\r\n")
-        << "then the screen from before the shell, as an ASCII caller reads it";
+              "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\ngame picture\r\n")
+        << "then the screen from before the shell, as an ASCII caller reads it: rows 1-9 blank, then row 10";
     EXPECT_EQ(h.Cells(10, 1, 12), "game picture") << "the sysop's picture comes back";
     EXPECT_FALSE(h.door.time.shellActive);
 }
