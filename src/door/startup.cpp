@@ -255,6 +255,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 }
 
 void ExitToBoard(Door& door) {
+    FlushCallerLines(door);
     if (door.beforeExit) {
         auto keep = std::move(door.beforeExit);
         door.beforeExit = nullptr;
@@ -277,6 +278,7 @@ void ExitToBoard(Door& door) {
 }
 
 void HangUp(Door& door) {
+    FlushCallerLines(door);  // the last words before the line drops
     ShowStatusMessage(door, door.settings.texts.hangingUpText);
     if (door.localMode) return;
     door.platform.SetDtr(false);

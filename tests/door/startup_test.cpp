@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphicsChoice,
 TEST(StartDoor, EndsWithTheStatusBarDrawnAndBothScreensCleared) {
     StartedDoor d(Caller("1", "1"), kLinkDirect);
     ASSERT_FALSE(d.ended.has_value());
-    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J");
+    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J\x1B[H");
     EXPECT_EQ(d.Cells(25, 1, 11), " John Smith");
     EXPECT_EQ(d.Cells(25, 72, 9), " 45 min. ");
     EXPECT_EQ(d.door.video.RowText(24), d.door.settings.texts.statusBannerText);
