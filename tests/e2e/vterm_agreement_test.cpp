@@ -4,58 +4,15 @@
 
 #ifdef GW_HAVE_VTERM
 
-#include <vterm.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
-#include <memory>
-#include <utility>
-#include <sstream>
 #include <string>
 
+#include "e2e/caller_terminal.h"
 #include "game/game_fixture.h"
-#include "support/caller_terminal.h"
-#include "platform/posix/cp437.h"
 
 namespace gw::testing {
 namespace {
-
-constexpr int kCallerRows = 23;  // the text window; rows 24-25 are the sysop's status bar
-
-class MirroredPlatform : public WatchedPlatform {
-public:
-    int SendText(const std::string& bytes) override {
-        int count = WatchedPlatform::SendText(bytes);
-        if (linkOpen) caller.Receive(bytes);
-        return count;
-    }
-
-    // The first cells where the two screens differ, or empty when they agree.
-    std::string Differences() const {
-        std::ostringstream out;
-        int shown = 0;
-        for (int row = 1; row <= kCallerRows; ++row) {
-            for (int column = 1; column <= kScreenColumns; ++column) {
-                std::pair<int, int> mine{Char(row, column), Attr(row, column)};
-                std::pair<int, int> theirs = caller.Cell(row, column);
-                // A blank shows no foreground, so only its background must agree.
-                if (mine.first == ' ' && theirs.first == ' ') {
-                    mine.second &= 0xF0;
-                    theirs.second &= 0xF0;
-                }
-                if (mine != theirs && shown++ < 5) {
-                    out << "(" << row << "," << column << ") local " << mine.first << "/" << std::hex
-                        << mine.second << std::dec << " caller " << theirs.first << "/" << std::hex
-                        << theirs.second << std::dec << "\n";
-                }
-            }
-        }
-        return out.str();
-    }
-
-    CallerTerminal caller{kCallerRows};
-};
 
 TEST(CallerScreen, AnAnsiCallerSeesWhatTheSysopSeesThroughAWholeCall) {
     WorkingFolder folder;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/caller_terminal.h"
 #include "ledger/high_scores.h"
 #include "ledger/ledger_fixture.h"
 #include "platform/posix/cp437.h"
-#include "support/caller_terminal.h"
 #include "support/json_reader.h"
 #include "support/markup_reader.h"
 #include "term/ascii_glyphs.h"
@@ -97,7 +97,7 @@ std::vector<PlayerRecord> InBoardOrder(std::vector<PlayerRecord> players) {
 #ifdef GW_HAVE_VTERM
 TEST(AnsBulletin, ShowsOnATerminalCellForCellAsTheInDoorBoardShowsItsFirstPage) {
     Bulletin b;
-    testing::CallerTerminal terminal(20);
+    testing::CallerTerminal terminal;
     terminal.Receive(b.Write("scores.ans"));
     // The bulletin starts at the banner, the board's row 3.
     for (int row = 3; row <= 17; ++row) {
@@ -108,7 +108,7 @@ TEST(AnsBulletin, ShowsOnATerminalCellForCellAsTheInDoorBoardShowsItsFirstPage) 
             ASSERT_EQ(shown, board) << "row " << row << " column " << column;
         }
     }
-    for (int row = 16; row <= 20; ++row) {
+    for (int row = 16; row <= testing::kCallerRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) ASSERT_EQ(terminal.Cell(row, column).first, ' ');
     }
 }

@@ -43,16 +43,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// In a folder its group may write, the group gets to read and write the new file too, so
-// the next player of the group can play; others never write.
-void ShareWithTheFolderGroup(int fd, const std::string& path) {
-    struct stat folder {};
-    struct stat file {};
-    if (stat(FolderOf(path).c_str(), &folder) != 0 || (folder.st_mode & S_IWGRP) == 0) return;
-    if (fstat(fd, &file) != 0) return;
-    fchmod(fd, ((file.st_mode & 07777) | S_IRGRP | S_IWGRP) & ~static_cast<mode_t>(S_IWOTH));
-}
-
 int OpenRetrying(const std::string& path, int flags) {
     int fd;
     do {
@@ -61,15 +51,38 @@ int OpenRetrying(const std::string& path, int flags) {
     return fd;
 }
 
-// Opens, creating the file when missing; `created` tells which.
-int OpenOrCreate(const std::string& path, int flags, bool mustBeNew, bool& created) {
+bool FolderGroupMayWrite(const std::string& path) {
+    struct stat folder {};
+    return stat(FolderOf(path).c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0;
+}
+
+// In a folder its group may write, the group gets to read and write the new file too, so
+// the next player of the group can play; others never write. The file is created with that
+// mode already (the umask eased for the one open: the door has one thread), so a rival who
+// opens it at once never meets it closed; the fchmod after it covers what the umask does not.
+int CreateShared(const std::string& path, int flags) {
+    const mode_t umaskBefore = ::umask(0);
+    ::umask((umaskBefore & ~static_cast<mode_t>(S_IRGRP | S_IWGRP)) | S_IWOTH);
+    const int fd = OpenRetrying(path, flags);
+    const int openError = errno;
+    ::umask(umaskBefore);
+    errno = openError;
+    struct stat file {};
+    if (fd >= 0 && fstat(fd, &file) == 0) {
+        fchmod(fd, ((file.st_mode & 07777) | S_IRGRP | S_IWGRP) & ~static_cast<mode_t>(S_IWOTH));
+    }
+    return fd;
+}
+
+// Opens, creating the file when missing.
+int OpenOrCreate(const std::string& path, int flags, bool mustBeNew) {
     for (int tries = 0; tries < kCreateTries; ++tries) {
         if (!mustBeNew) {
             const int fd = OpenRetrying(path, flags);
             if (fd >= 0 || errno != ENOENT) return fd;
         }
-        const int fd = OpenRetrying(path, flags | O_CREAT | O_EXCL);
-        if (fd >= 0) created = true;
+        const int fd = FolderGroupMayWrite(path) ? CreateShared(path, flags | O_CREAT | O_EXCL)
+                                                 : OpenRetrying(path, flags | O_CREAT | O_EXCL);
         if (fd >= 0 || errno != EEXIST || mustBeNew) return fd;
     }
     return -1;
@@ -93,8 +106,7 @@ int OpenFileToWrite(const std::string& path, const WriteOpening& how, FileFault&
     // Non-blocking, so a FIFO or a device never holds the call at the open.
     int flags = (how.append ? O_WRONLY | O_APPEND : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (!how.sysopNamed || how.mustBeNew) flags |= O_NOFOLLOW;
-    bool created = false;
-    const int fd = OpenOrCreate(path, flags, how.mustBeNew, created);
+    const int fd = OpenOrCreate(path, flags, how.mustBeNew);
     if (fd < 0) {
         fault = OpenFault(path, errno);
         return -1;
@@ -113,7 +125,6 @@ int OpenFileToWrite(const std::string& path, const WriteOpening& how, FileFault&
         ::close(fd);
         return -1;
     }
-    if (created) ShareWithTheFolderGroup(fd, path);
     return fd;
 }
 
