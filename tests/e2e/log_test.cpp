@@ -168,9 +168,10 @@ TEST(SysopLog, OddBoardCfgValuesAreWarnedOfAtTheStartAndAnUnknownFlowControlStop
         ProgramCall call({{"DOOR.SYS", "1"}, folder.Path(), LineKind::Socket, {}});
         ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
         const std::vector<LogLine> lines = ParseLog(ReadWholeFile(folder.Path() + "/gallopwinds.log"));
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].event, "start");
         EXPECT_TRUE(Has(lines[0].whole, kWarning)) << lines[0].whole;
+        EXPECT_EQ(lines[1].event, "line");
     }
     fs::remove(folder.Path() + "/gallopwinds.log");
 
