@@ -16,7 +16,6 @@
 namespace gw {
 namespace {
 
-const char kDefaultPath[] = "gallopwinds.log";
 // The lock is waited for at most this long, then the line goes anyway.
 constexpr std::chrono::milliseconds kLinePatience{100};
 
@@ -57,7 +56,7 @@ LogFile::~LogFile() {
 
 void LogFile::Open(const std::string& path) {
     openedAt_ = std::chrono::steady_clock::now();  // the log is opened as the call starts
-    path_ = path.empty() ? kDefaultPath : path;
+    path_ = path.empty() ? kDefaultLogFile : path;
     if (path_ == "-") {
         fd_ = STDERR_FILENO;
         return;
