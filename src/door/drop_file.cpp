@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "door/call_log.h"
+#include "door/output.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {

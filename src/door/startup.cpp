@@ -7,8 +7,8 @@
 
 #include "door/call_log.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/watchdog.h"
-#include "term/output.h"
 
 namespace gw {
 

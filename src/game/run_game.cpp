@@ -7,12 +7,12 @@
 #include "door/call_log.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
+#include "door/output.h"
 #include "door/startup.h"
 #include "game/game.h"
 #include "ledger/bulletin.h"
 #include "ledger/player_file.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/field_input.h"
 
 namespace gw {

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "platform/posix/cp437.h"
 #include "term/ascii_glyphs.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {

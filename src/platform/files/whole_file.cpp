@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/posix/written_file.h"
+#include "platform/files/written_file.h"
 
 namespace gw {
 namespace {
