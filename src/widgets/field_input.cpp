@@ -6,7 +6,7 @@
 #include "codec/text.h"
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "codec/text.h"
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/frame.h"
 #include "widgets/navigation.h"
 
