@@ -40,6 +40,7 @@ TEST(KeyDecoder, OneTableReadByTheCallersPolicyAndTheConsoles) {
         {"an editing key", "\x1B[3~\x1B[5~", {kDelete, kPageUp}, {kDelete, kPageUp}},
         {"function keys, the Linux console's too", "\x1BOP\x1B[11~\x1B[[A", {kF1, kF1, kF1}, {kF1, kF1, kF1}},
         {"ESC before a sequence", "\x1B\x1B[A", {kEsc, kUp}, {kEsc, kUp}},
+        {"the repaint keys Ctrl-L and Ctrl-R come alike from both", "\x0C\x12", {"\x0C", "\x12"}, {"\x0C", "\x12"}},
         {"an unknown sequence is nothing, whole", "\x1B[99~x\x1B[?1;2cy", {"x", "y"}, {"x", "y"}},
         // What differs by policy.
         {"ESC [ K is End from callers' terminals only", "\x1B[K", {kEnd}, {}},

@@ -23,6 +23,7 @@ std::optional<BiosKey> ConsoleKeyDecoder::Next(bool final) {
 }
 
 bool ConsoleKeyDecoder::Unfinished() const {
+    if (pending_.empty()) return Midway();
     ConsoleKeyDecoder rest = *this;
     while (rest.Next(false)) {
     }
