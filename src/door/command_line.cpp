@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "codec/utf8.h"
+
 namespace gw {
 namespace {
 
@@ -15,13 +17,16 @@ const std::string kUsage =
     "Usage: gallopwinds [OPTIONS] [DROPFILE | FOLDER] [NODE]\n"
     "Gallopwinds v1.03, a horse-race betting door.\n"
     "\n"
-    "With no argument at all the door runs in local mode for the sysop. Given a drop\n"
-    "file, or a folder holding one, it plays the board's caller; a last word of only\n"
-    "digits after it is the node number, as in: gallopwinds /bbs/node2/DOOR.SYS 2\n"
+    "With no argument at all, or with --local, the door runs in local mode for the\n"
+    "sysop. Given a drop file, or a folder holding one, it plays the board's caller;\n"
+    "a last word of only digits after it is the node number. Boards should write the\n"
+    "drop file as -D, so that an empty one is an error: gallopwinds -D %f -N %#\n"
     "\n"
     "  -D, --dropfile PATH  the drop file or folder (the same as giving it bare)\n"
     "  -N, --node N         the node, 1-65535 (default: the drop file's, else 1)\n"
-    "      --local          the sysop tries a drop file out at the console (port 0)\n"
+    "      --local          local play, or the sysop tries a drop file out (port 0)\n"
+    "      --console        this terminal is the sysop's, the caller on a line of\n"
+    "                       its own (link mode 1, DOOR32.SYS): hot keys and shell\n"
     "      --no-console     never a local console, sysop keys or shell\n"
     "      --log PATH       the log (default: gallopwinds.log here; - is stderr)\n"
     "      --name NAME      a caller NAME on standard input/output, no drop file\n"
@@ -33,20 +38,33 @@ const std::string kUsage =
     "                       telnet on the line, or never (default: on TCP sockets)\n"
     "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
     "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
+    "      --bulletin FILE  write a score bulletin as the call ends (repeatable;\n"
+    "                       .ans, .asc, .txt, .json or .html)\n"
     "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
+    "      --check          say what the call these words start would be, and warn\n"
+    "                       of set-up faults; opens no line, writes nothing\n"
+    "                       (exit 0: the call would start, 1: it would not)\n"
     "  -h, --help           show this text\n"
     "  -V, --version        show the version\n"
     "\n"
-    "--name and --ask-name take no drop file and no --local, and their players are\n"
-    "not authenticated; --minutes and the graphics options need one of them. The\n"
-    "drop file and the node may each be given once. --init stands alone.\n"
+    "--name and --ask-name take no drop file, --local or --console, and their\n"
+    "players are not authenticated; --minutes and the graphics options need one of\n"
+    "them. The drop file and the node may each be given once. --init stands alone.\n"
     "\n"
     "Exit status: 0 for every ending of a call and every refusal, 1 for a file fault\n"
-    "or the error stop, 2 for a usage error.\n";
+    "or the error stop, 2 for a usage error.\n"
+    "\n"
+    "The sysop's tools, run beside calls (the first word exactly the tool's name):\n"
+    "  gallopwinds bulletin [-C FOLDER] [--top N] FILE...\n"
+    "  gallopwinds players [-C FOLDER] [--log PATH] COMMAND, COMMAND being one of\n"
+    "      list [--json], show NAME, set NAME FIELD=N..., rename OLD NEW,\n"
+    "      delete NAME, delete --damaged, new-season\n"
+    "gallopwinds players --help says more. A drop-file folder named bulletin or\n"
+    "players is given as ./players.\n";
 
 enum class Option {
-    Help, Version, Node, DropFile, Local, NoConsole, Log, Name, AskName, Minutes,
-    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
+    Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check, Bulletin,
 };
 
 struct OptionEntry {
@@ -59,13 +77,16 @@ struct OptionEntry {
 const OptionEntry kOptions[] = {
     {"help", 'h', false, Option::Help},         {"version", 'V', false, Option::Version},
     {"node", 'N', true, Option::Node},          {"dropfile", 'D', true, Option::DropFile},
-    {"local", 0, false, Option::Local},         {"no-console", 0, false, Option::NoConsole},
+    {"local", 0, false, Option::Local},         {"console", 0, false, Option::Console},
+    {"no-console", 0, false, Option::NoConsole},
     {"log", 0, true, Option::Log},              {"name", 0, true, Option::Name},
     {"ask-name", 0, false, Option::AskName},    {"minutes", 0, true, Option::Minutes},
     {"ansi", 0, false, Option::Ansi},           {"avatar", 0, false, Option::Avatar},
     {"ascii", 0, false, Option::Ascii},         {"telnet", 0, false, Option::Telnet},
     {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
     {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
+    {"check", 0, false, Option::Check},
+    {"bulletin", 0, true, Option::Bulletin},
 };
 
 struct CharsetName {
@@ -118,12 +139,25 @@ struct Parse {
     std::string callerOnlyOption;  // the first option that only a --name/--ask-name call takes
     std::optional<std::string> initFolder;
     bool otherOptions = false;  // any option but --init
+    int checks = 0;             // --check given: the call's own words are the others
     std::optional<CommandLine> finished;  // help, version, or a usage error
 };
 
+// The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+    Utf8Reader reader;
+    for (size_t i = at; i < text.size(); ++i) {
+        const Utf8Step step = reader.Feed(static_cast<uint8_t>(text[i]));
+        if (step.outcome == Utf8Outcome::Invalid) return 0;
+        if (step.outcome == Utf8Outcome::Character) return step.codePoint >= 0xA0 ? i - at + 1 : 0;
+    }
+    return 0;
+}
+
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
-        parse.finished = CommandLine{CommandAction::Usage, {}, "gallopwinds: " + reason + "; try gallopwinds --help"};
+        const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
+        parse.finished = CommandLine{CommandAction::Usage, {}, line};
     }
 }
 
@@ -143,7 +177,8 @@ void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::st
     switch (id) {
     case Option::Node: return SetNode(parse, shown, value);
     case Option::DropFile:
-        if (value.empty()) return Fail(parse, shown + " needs a path");
+        // An empty word is what `-D %f` gives a board whose %f came out empty.
+        if (value.empty()) return Fail(parse, shown + " needs a value");
         if (parse.dropFileOption) return Fail(parse, "the drop file is given twice");
         parse.dropFileOption = value;
         return;
@@ -169,6 +204,10 @@ void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::st
             }
         }
         return Fail(parse, shown + " takes cp437, utf8 or detect, not '" + value + "'");
+    case Option::Bulletin:
+        if (value.empty()) return Fail(parse, shown + " needs a path");
+        launch.bulletins.push_back(value);
+        return;
     case Option::Init:
         if (value.empty()) return Fail(parse, shown + " needs a folder");
         parse.initFolder = value;
@@ -183,6 +222,7 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     case Option::Help: parse.finished = CommandLine{CommandAction::Help, {}, kUsage}; return;
     case Option::Version: parse.finished = CommandLine{CommandAction::Version, {}, kVersionLine}; return;
     case Option::Local: launch.local = true; return;
+    case Option::Console: launch.console = true; return;
     case Option::NoConsole: launch.noConsole = true; return;
     case Option::AskName: launch.askName = true; return;
     case Option::Ansi: launch.graphics = 1; return SetCallerOnly(parse, shown);
@@ -191,6 +231,7 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     case Option::Telnet: launch.line.telnet = TelnetChoice::On; return;
     case Option::NoTelnet: launch.line.telnet = TelnetChoice::Off; return;
     case Option::Utf8: launch.line.charset = CharsetChoice::Utf8; return;
+    case Option::Check: ++parse.checks; return;
     default: return;
     }
 }
@@ -304,9 +345,39 @@ void CheckCombination(Parse& parse) {
     if (!launch.callerMode && !parse.callerOnlyOption.empty()) {
         return Fail(parse, parse.callerOnlyOption + " needs --name or --ask-name (a drop file says it)");
     }
+    if (launch.console && launch.noConsole) return Fail(parse, "--console and --no-console cannot both be given");
+    if (launch.console && launch.callerMode) {
+        return Fail(parse, "--name and --ask-name take no --console: their callers never get sysop keys");
+    }
+}
+
+// Local mode gives the terminal the sysop's keys, so only the sysop's own words start it:
+// no argument at all, or --local. Anything else without a caller (a board's `%f` that came
+// out empty beside its other options) must not fall into it.
+void CheckCallerGiven(Parse& parse, bool anyWord) {
+    const LaunchOptions& launch = parse.launch;
+    if (!anyWord || launch.local || launch.callerMode || !launch.dropFile.empty()) return;
+    Fail(parse, "no drop file given; for local play give --local or no argument");
 }
 
 }  // namespace
+
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     Parse parse;
@@ -319,8 +390,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     }
     PlaceWords(parse);
     if (!parse.finished) CheckCombination(parse);
+    if (!parse.finished) CheckCallerGiven(parse, words.size() > static_cast<size_t>(parse.checks));
     if (parse.finished) return *parse.finished;
-    return CommandLine{CommandAction::Run, parse.launch, ""};
+    return CommandLine{parse.checks > 0 ? CommandAction::Check : CommandAction::Run, parse.launch, ""};
 }
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "door/ascii_lines.h"
 #include "door/call_log.h"
 #include "door/door_settings.h"
 #include "door/input.h"
@@ -52,6 +53,7 @@ struct Door {
     DoorSettings settings;
     LocalVideo video;
     LocalScreen screen;
+    CallerLines callerLines;  // what an ASCII caller has been sent of the screen
     int16_t graphicsMode = 0;  // 0 ASCII, 1 ANSI, 2+ AVATAR
     int16_t portNumber = 0;
     bool localMode = true;
@@ -73,6 +75,9 @@ struct Door {
     // Run once by ExitToBoard before anything else, however the call ends: the
     // game keeps a race that was under way. Cleared before it runs.
     std::function<void()> beforeExit;
+    // Run once by ExitToBoard after the line is closed, however the call ends (the score
+    // bulletins): the caller is not kept waiting for it.
+    std::function<void()> afterCall;
 };
 
 }  // namespace gw

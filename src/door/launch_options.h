@@ -3,6 +3,7 @@
 // Defaults live here and nowhere else.
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -11,7 +12,8 @@ namespace gw {
 struct LaunchOptions {
     std::string dropFile;  // a drop file or a folder holding one; empty: none
     int node = 0;          // 0: not given, the drop file's own or 1
-    bool local = false;      // the sysop tries a drop file out at the console
+    bool local = false;      // local play, or the sysop tries a drop file out at the console
+    bool console = false;    // the sysop says the terminal is theirs, the caller on a line of its own
     bool noConsole = false;  // never a local console, whatever else holds
     std::string logPath;     // empty: gallopwinds.log in the door folder; "-": standard error
 
@@ -23,6 +25,7 @@ struct LaunchOptions {
     int graphics = 1;  // 0 ASCII, 1 ANSI, 2 AVATAR
 
     LineOptions line;
+    std::vector<std::string> bulletins;  // score bulletins written as the call ends
 
     bool NodeGiven() const { return node > 0; }
 };

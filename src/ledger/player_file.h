@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/text.h"
 #include "platform/files.h"
 
 namespace gw {
@@ -38,10 +39,11 @@ inline int32_t StoredCash(std::string_view record) {
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
-std::string_view TrimBlanks(std::string_view text);
 // A stored name as the screens show it: all 25 columns, control bytes as blanks, so
 // that a name cannot send commands to another caller's terminal.
 std::string ShownName(const std::string& name);
+// Any stored text as shown: control bytes (and DEL) as blanks.
+std::string ShownText(std::string text);
 // What a caller's name is looked up by: the part a record can hold, blanks trimmed.
 std::string PlayerMatchKey(const std::string& callerName);
 
@@ -51,6 +53,11 @@ struct PlayerLedger {
     RecordFile file;
     PlayerRecord current;
 };
+
+// The banner's colours, on black: its rules, the credit line and the title over it.
+constexpr int kBannerRuleColour = 7;
+constexpr int kBannerCreditColour = 12;
+constexpr int kBannerTitleColour = 10;
 
 // The credit line over the sign-in screen and the high-score board (56 columns).
 constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
@@ -64,6 +71,11 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 // memory does not grow with the file. The caller holds the lock it needs.
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
                     const std::function<bool(int64_t first, std::string_view records)>& visit);
+
+// The same on any open player file, never stopping the program: false with what failed
+// ("read the players: ...") in `reason`.
+bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
+                 std::string& reason);
 
 enum class PlayerLookup { Returning, New, OnAnotherLine };
 

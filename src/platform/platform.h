@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace gw {
@@ -17,6 +18,9 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
 using ScreenMemory = std::array<uint8_t, kScreenBytes>;
+
+// Ctrl-L and Ctrl-R, from the console or the caller: draw the screen again. Never a key of the game.
+inline bool IsRepaintKey(const std::string& key) { return key == "\x0C" || key == "\x12"; }
 
 // BIOS clock: ticks since local midnight, 1193182/65536 a second.
 constexpr int32_t kTicksPerDay = 1573040;
@@ -33,6 +37,12 @@ struct LineOptions {
 
 // What a handed-down descriptor must be.
 enum class HandleKind { Socket, Serial };
+
+// What the door's standard input and output are, as far as a local console goes.
+struct StandardIoFacts {
+    bool terminal = false;     // both are terminals
+    bool callersLine = false;  // one of them is the caller's open line's own device
+};
 
 class Platform {
 public:
@@ -74,6 +84,8 @@ public:
 
     // Local display. The cells live above the seam; the platform only shows them.
     virtual int DetectAdapter() = 0;  // AdapterCode 1-11
+    // Looks at standard input and output beside the line opened so far (none: not the line).
+    virtual StandardIoFacts LookAtStandardIo() = 0;
     // Starts showing the local screen on the sysop's terminal when |sysopMayHaveIt|
     // and standard input and output are a terminal other than the caller's line.
     // Until then (and otherwise for good) PresentScreen only keeps the cells, and
@@ -84,10 +96,11 @@ public:
 
     // System.
     virtual std::string SystemDate() = 0;  // "MM-DD-YYYY"
+    virtual std::string LocalTime() = 0;   // ISO 8601 with the offset: "2026-12-23T18:04:05+01:00"
     virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
     virtual void SeedRandom(uint32_t seed) = 0;
     virtual double NextRandom() = 0;  // uniform in [0, 1)
-    // A line for the sysop's console only (the drop-file error stop).
+    // A line on standard error, for the sysop only (the drop-file error stop, a start-up notice).
     virtual void WriteConsoleLine(const std::string& line) = 0;
 
     // The sysop's log: |path| empty is the default file in the door folder, "-" standard error.
@@ -102,16 +115,26 @@ public:
         DoEndProgram(exitCode);
         std::abort();
     }
-    // One clear line on standard error, then a non-zero exit.
+    // One clear line on standard error, then a non-zero exit; what was set to run before it
+    // (the call's bulletins) runs first, once.
     [[noreturn]] void FatalError(const std::string& line) {
+        if (beforeFatal_) {
+            auto last = std::move(beforeFatal_);
+            beforeFatal_ = nullptr;
+            last();
+        }
         DoFatalError(line);
         std::abort();
     }
+    void SetBeforeFatalError(std::function<void()> last) { beforeFatal_ = std::move(last); }
 
 protected:
     // Neither returns: the real one exits, the test double throws.
     virtual void DoEndProgram(int exitCode) = 0;
     virtual void DoFatalError(const std::string& line) = 0;
+
+private:
+    std::function<void()> beforeFatal_;
 };
 
 }  // namespace gw

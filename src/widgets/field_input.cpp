@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "codec/text.h"
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {
@@ -35,12 +36,11 @@ FieldKey Classify(char c) {
     return FieldKey::Type;
 }
 
-char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void ShowBlankField(Door& door, int length) {
     std::string field(length, ' ');
     if (length > 0) field += "\x1B[" + NumberText(length) + "D";
-    PrintText(door, field);
+    // An ASCII caller's cursor stays after the prompt, where the typing echoes.
+    PrintForConsole(door, field);
 }
 
 std::string TakeKeys(Door& door, int length, bool upperCase) {

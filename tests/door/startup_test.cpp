@@ -116,11 +116,12 @@ struct ConsoleCase {
     std::string port;
     CommType commType;
     int16_t linkMode;
-    bool local, noConsole, callerMode, fossilInstalled;
+    bool local, console, noConsole, callerMode, fossilInstalled;
     // Expected:
     Opened opened;
     bool localMode;
-    bool consoleAllowed;
+    bool consoleGiven;
+    const char* note;  // the log's console note; empty: none
 };
 
 Opened WhatOpened(const ScriptedPlatform& p) {
@@ -129,13 +130,27 @@ Opened WhatOpened(const ScriptedPlatform& p) {
     return p.openedFossil ? Opened::BoardLine : Opened::SerialDevice;
 }
 
+std::string ConsoleNote(const ScriptedPlatform& p) {
+    for (const std::string& line : p.logLines) {
+        const size_t at = line.find("event=console note=\"");
+        if (at != std::string::npos) return line.substr(at + 20, line.size() - at - 21);
+    }
+    return "";
+}
+
+const char kNotAsked[] = "console not given: add --console if this terminal is the sysop's";
+const char kNotTaken[] = "--console not taken: the caller is on standard input and output";
+
 class ConsoleChoice : public ::testing::TestWithParam<ConsoleCase> {};
 
-TEST_P(ConsoleChoice, SysopKeysOnlyWhereNobodyButTheSysopCanBeAtTheTerminal) {
+// The door's terminal is a terminal apart from any line here (the double's default): only
+// the sysop's word makes it the console.
+TEST_P(ConsoleChoice, SysopKeysOnlyWhereTheSysopSaidSo) {
     const ConsoleCase& c = GetParam();
     LaunchOptions launch;
     launch.dropFile = c.dropFile;
     launch.local = c.local;
+    launch.console = c.console;
     launch.noConsole = c.noConsole;
     launch.callerMode = c.callerMode;
     CallerInfo caller = Caller(c.port);
@@ -147,7 +162,12 @@ TEST_P(ConsoleChoice, SysopKeysOnlyWhereNobodyButTheSysopCanBeAtTheTerminal) {
     EXPECT_EQ(d.door.portOpen, c.opened != Opened::Nothing);
     EXPECT_EQ(d.door.localMode, c.localMode);
     ASSERT_TRUE(d.platform.consoleAttached);
-    EXPECT_EQ(d.platform.consoleAllowed, c.consoleAllowed);
+    EXPECT_EQ(d.platform.consoleAllowed, c.consoleGiven);
+    EXPECT_EQ(ConsoleNote(d.platform), c.note);
+    const bool toldOnStandardError = std::string(c.note) == kNotTaken;
+    EXPECT_EQ(d.platform.consoleLines,
+              toldOnStandardError ? std::vector<std::string>{std::string("gallopwinds: ") + kNotTaken}
+                                  : std::vector<std::string>{});
     if (c.opened == Opened::HandedSocket || c.opened == Opened::HandedSerial) {
         EXPECT_EQ(d.platform.openedHandle, 5);
         EXPECT_EQ(d.platform.openedFlowControl, 2);
@@ -156,40 +176,99 @@ TEST_P(ConsoleChoice, SysopKeysOnlyWhereNobodyButTheSysopCanBeAtTheTerminal) {
 }
 
 constexpr CommType kNoComm = CommType::NotSaid;
+constexpr CommType kSocket = CommType::Telnet;
+constexpr CommType kSerialHandle = CommType::Serial;
 constexpr Opened kNothing = Opened::Nothing;
 constexpr Opened kBoard = Opened::BoardLine;
 constexpr Opened kSerial = Opened::SerialDevice;
+constexpr Opened kHandedSocket = Opened::HandedSocket;
+constexpr Opened kHandedSerial = Opened::HandedSerial;
+constexpr bool T = true;
+constexpr bool F = false;
 const char kDoorSys[] = "DOOR.SYS";
 
 INSTANTIATE_TEST_SUITE_P(
     SetUps, ConsoleChoice,
     ::testing::Values(
-        //          name                     drop file port comm  mode  local  noCon  caller fossil opened  local  console
-        ConsoleCase{"ByHand",                  "", "0", kNoComm, 0, false, false, false, true, kNothing, true, true},
-        ConsoleCase{"ByHandNoConsole",         "", "0", kNoComm, 0, false, true, false, true, kNothing, true, false},
-        ConsoleCase{"Com0DropFile",            kDoorSys, "0", kNoComm, 0, false, false, false, true, kBoard, false, false},
-        ConsoleCase{"Com0DropFileNoStdio",     kDoorSys, "0", kNoComm, 0, false, false, false, false, kBoard, false, false},
-        ConsoleCase{"Com0DropFileLinkMode2",   kDoorSys, "0", kNoComm, 2, false, false, false, true, kBoard, false, false},
-        ConsoleCase{"Com0WithLocal",           kDoorSys, "0", kNoComm, 0, true, false, false, true, kNothing, true, true},
-        ConsoleCase{"Com1WithLocalOpensNone",  kDoorSys, "1", kNoComm, 1, true, false, false, true, kNothing, true, true},
-        ConsoleCase{"LocalAndNoConsole",       kDoorSys, "1", kNoComm, 1, true, true, false, true, kNothing, true, false},
-        ConsoleCase{"Com1BoardsLine",          kDoorSys, "1", kNoComm, 0, false, false, false, true, kBoard, false, false},
-        ConsoleCase{"Com1LinkMode2",           kDoorSys, "1", kNoComm, 2, false, false, false, true, kBoard, false, false},
-        ConsoleCase{"Com1LinkMode0NoStdio",    kDoorSys, "1", kNoComm, 0, false, false, false, false, kSerial, false, true},
-        ConsoleCase{"Com1SerialDevice",        kDoorSys, "1", kNoComm, 1, false, false, false, true, kSerial, false, true},
-        ConsoleCase{"SerialDeviceNoConsole",   kDoorSys, "1", kNoComm, 1, false, true, false, true, kSerial, false, false},
-        ConsoleCase{"CallerMode",              "", "0", kNoComm, 1, false, false, true, true, kBoard, false, false},
-        ConsoleCase{"CallerModeWithLocal",     "", "0", kNoComm, 1, true, false, true, true, kBoard, false, false},
-        ConsoleCase{"Door32Telnet",            kDoorSys, "5", CommType::Telnet, 0, false, false, false, true,
-                    Opened::HandedSocket, false, true},
-        ConsoleCase{"Door32TelnetNoConsole",   kDoorSys, "5", CommType::Telnet, 1, false, true, false, true,
-                    Opened::HandedSocket, false, false},
-        ConsoleCase{"Door32Serial",            kDoorSys, "5", CommType::Serial, 0, false, false, false, true,
-                    Opened::HandedSerial, false, true},
-        ConsoleCase{"Door32Local",             kDoorSys, "0", CommType::Local, 1, false, false, false, true, kBoard, false, false},
-        ConsoleCase{"Door32LocalWithLocal",    kDoorSys, "0", CommType::Local, 1, true, false, false, true, kNothing, true, true},
-        ConsoleCase{"Door32TelnetWithLocal",   kDoorSys, "5", CommType::Telnet, 0, true, false, false, true, kNothing, true, true}),
+        //          name                      drop file port comm   mode local cons noCon caller fossil opened  local given note
+        ConsoleCase{"ByHand",                   "", "0", kNoComm, 0, F, F, F, F, T, kNothing, T, T, ""},
+        ConsoleCase{"ByHandNoConsole",          "", "0", kNoComm, 0, F, F, T, F, T, kNothing, T, F, ""},
+        ConsoleCase{"Com0DropFile",             kDoorSys, "0", kNoComm, 0, F, F, F, F, T, kBoard, F, F, ""},
+        ConsoleCase{"Com0DropFileConsole",      kDoorSys, "0", kNoComm, 0, F, T, F, F, T, kBoard, F, F, kNotTaken},
+        ConsoleCase{"Com0DropFileNoStdio",      kDoorSys, "0", kNoComm, 0, F, F, F, F, F, kBoard, F, F, ""},
+        ConsoleCase{"Com0DropFileLinkMode2",    kDoorSys, "0", kNoComm, 2, F, F, F, F, T, kBoard, F, F, ""},
+        ConsoleCase{"Com0WithLocal",            kDoorSys, "0", kNoComm, 0, T, F, F, F, T, kNothing, T, T, ""},
+        ConsoleCase{"Com1WithLocalOpensNone",   kDoorSys, "1", kNoComm, 1, T, F, F, F, T, kNothing, T, T, ""},
+        ConsoleCase{"LocalAndNoConsole",        kDoorSys, "1", kNoComm, 1, T, F, T, F, T, kNothing, T, F, ""},
+        ConsoleCase{"Com1BoardsLine",           kDoorSys, "1", kNoComm, 0, F, F, F, F, T, kBoard, F, F, ""},
+        ConsoleCase{"Com1BoardsLineConsole",    kDoorSys, "1", kNoComm, 0, F, T, F, F, T, kBoard, F, F, kNotTaken},
+        ConsoleCase{"Com1LinkMode2",            kDoorSys, "1", kNoComm, 2, F, F, F, F, T, kBoard, F, F, ""},
+        ConsoleCase{"Com1LinkMode0NoStdio",     kDoorSys, "1", kNoComm, 0, F, F, F, F, F, kSerial, F, F, kNotAsked},
+        ConsoleCase{"Com1SerialDevice",         kDoorSys, "1", kNoComm, 1, F, F, F, F, T, kSerial, F, F, kNotAsked},
+        ConsoleCase{"Com1SerialDeviceConsole",  kDoorSys, "1", kNoComm, 1, F, T, F, F, T, kSerial, F, T, ""},
+        ConsoleCase{"SerialDeviceNoConsole",    kDoorSys, "1", kNoComm, 1, F, F, T, F, T, kSerial, F, F, ""},
+        ConsoleCase{"CallerMode",               "", "0", kNoComm, 1, F, F, F, T, T, kBoard, F, F, ""},
+        ConsoleCase{"CallerModeWithLocal",      "", "0", kNoComm, 1, T, F, F, T, T, kBoard, F, F, ""},
+        ConsoleCase{"Door32Socket",             kDoorSys, "5", kSocket, 0, F, F, F, F, T, kHandedSocket, F, F, kNotAsked},
+        ConsoleCase{"Door32SocketConsole",      kDoorSys, "5", kSocket, 0, F, T, F, F, T, kHandedSocket, F, T, ""},
+        ConsoleCase{"Door32SocketNoConsole",    kDoorSys, "5", kSocket, 1, F, F, T, F, T, kHandedSocket, F, F, ""},
+        ConsoleCase{"Door32Serial",             kDoorSys, "5", kSerialHandle, 0, F, F, F, F, T, kHandedSerial, F, F, kNotAsked},
+        ConsoleCase{"Door32SerialConsole",      kDoorSys, "5", kSerialHandle, 0, F, T, F, F, T, kHandedSerial, F, T, ""},
+        ConsoleCase{"Door32Local",              kDoorSys, "0", CommType::Local, 1, F, F, F, F, T, kBoard, F, F, ""},
+        ConsoleCase{"Door32LocalConsole",       kDoorSys, "0", CommType::Local, 1, F, T, F, F, T, kBoard, F, F, kNotTaken},
+        ConsoleCase{"Door32LocalWithLocal",     kDoorSys, "0", CommType::Local, 1, T, F, F, F, T, kNothing, T, T, ""},
+        ConsoleCase{"Door32SocketWithLocal",    kDoorSys, "5", kSocket, 0, T, F, F, F, T, kNothing, T, T, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// The decision alone, on what the platform sees of standard input and output.
+TEST(DecideConsole, TheTerminalIsTheSysopsOnlyByTheirWordAndNeverWhenItIsTheCallersOwn) {
+    struct DecisionCase {
+        const char* name;
+        bool local, console, noConsole;
+        CallerPlace caller;
+        StandardIoFacts standardIo;
+        // Expected:
+        ConsoleReason reason;
+        bool given;
+        std::string notice;
+        bool onStandardError;
+    };
+    const StandardIoFacts apart{.terminal = true, .callersLine = false};
+    const StandardIoFacts theLine{.terminal = true, .callersLine = true};
+    const StandardIoFacts none{.terminal = false, .callersLine = false};
+    const std::string notTerminal = "--console not taken: standard input and output are not a terminal";
+    const DecisionCase cases[] = {
+        {"local mode", F, F, F, CallerPlace::None, apart, ConsoleReason::LocalMode, T, "", F},
+        {"local mode, no terminal", F, F, F, CallerPlace::None, none, ConsoleReason::NoTerminal, F, "", F},
+        {"own line, asked", F, T, F, CallerPlace::OwnLine, apart, ConsoleReason::ConsoleOption, T, "", F},
+        {"own line, not asked", F, F, F, CallerPlace::OwnLine, apart, ConsoleReason::NotAsked, F, kNotAsked, F},
+        {"own line, no terminal", F, F, F, CallerPlace::OwnLine, none, ConsoleReason::NoTerminal, F, "", F},
+        {"own line, no terminal, asked", F, T, F, CallerPlace::OwnLine, none, ConsoleReason::NoTerminal, F,
+         notTerminal, T},
+        {"getty line, asked", F, T, F, CallerPlace::OwnLine, theLine, ConsoleReason::TerminalIsTheLine, F, kNotTaken,
+         T},
+        {"getty line, not asked", F, F, F, CallerPlace::OwnLine, theLine, ConsoleReason::TerminalIsTheLine, F, "", F},
+        {"standard io, asked", F, T, F, CallerPlace::StandardIo, apart, ConsoleReason::CallerOnStandardIo, F,
+         kNotTaken, T},
+        {"standard io, not asked", F, F, F, CallerPlace::StandardIo, apart, ConsoleReason::CallerOnStandardIo, F, "",
+         F},
+        {"no-console", F, F, T, CallerPlace::OwnLine, apart, ConsoleReason::NoConsoleOption, F, "", F},
+        {"local, asked", T, T, F, CallerPlace::None, apart, ConsoleReason::LocalMode, T, "", F},
+    };
+    for (const DecisionCase& c : cases) {
+        LaunchOptions launch;
+        launch.local = c.local;
+        launch.console = c.console;
+        launch.noConsole = c.noConsole;
+        launch.dropFile = "DOOR32.SYS";
+        const ConsoleDecision decision = DecideConsole(launch, c.caller, c.standardIo);
+        EXPECT_EQ(decision.reason, c.reason) << c.name;
+        EXPECT_EQ(decision.given, c.given) << c.name;
+        EXPECT_EQ(decision.notice, c.notice) << c.name;
+        EXPECT_EQ(decision.noticeOnStandardError, c.onStandardError) << c.name;
+        EXPECT_STRNE(decision.why, "") << c.name;
+    }
+}
 
 struct LineOptionsCase {
     std::string graphics;
@@ -245,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphicsChoice,
 TEST(StartDoor, EndsWithTheStatusBarDrawnAndBothScreensCleared) {
     StartedDoor d(Caller("1", "1"), kLinkDirect);
     ASSERT_FALSE(d.ended.has_value());
-    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J");
+    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J\x1B[H");
     EXPECT_EQ(d.Cells(25, 1, 11), " John Smith");
     EXPECT_EQ(d.Cells(25, 72, 9), " 45 min. ");
     EXPECT_EQ(d.door.video.RowText(24), d.door.settings.texts.statusBannerText);
@@ -320,6 +399,47 @@ TEST(HangUp, AltHInLocalModeHangsUpWithoutPauseAndClearsTheScreen) {
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(h.platform.ticksWaited, 0);
     EXPECT_EQ(h.Row(25), std::string(80, ' '));
+}
+
+// board.cfg's flow control 9: only a call that drives a serial device has to refuse it.
+TEST(StartDoor, UndefinedFlowControlStopsOnlyACallThatDrivesASerialDevice) {
+    struct Case {
+        const char* name;
+        std::string port;
+        CommType commType;
+        int16_t linkMode;
+        bool fossilInstalled;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"link mode 1 serial device", "1", kNoComm, 1, true, true},
+        {"link mode 0 falls back to the serial device", "2", kNoComm, 0, false, true},
+        {"DOOR32.SYS serial handle", "5", CommType::Serial, 0, true, true},
+        {"link mode 0 board line", "1", kNoComm, 0, true, false},
+        {"port 0 on link mode 1", "0", kNoComm, 1, false, false},
+        {"DOOR32.SYS socket", "5", CommType::Telnet, 1, true, false},
+    };
+    const std::string refusal = "board.cfg: line 5: the flow control 9 is not 0-3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform platform;
+        platform.fossil = c.fossilInstalled;
+        platform.SetMaxWaitTicks(100'000);
+        Door door{platform};
+        door.launch = BoardCall();
+        CallerInfo caller = Caller(c.port);
+        caller.commType = c.commType;
+        caller.handle = c.commType == CommType::NotSaid ? -1 : 5;
+        const DoorSettings settings = BuildDoorSettings(caller, platform);
+        std::string errorLine;
+        try {
+            StartDoor(door, settings, c.linkMode, /*flowControl=*/9, 0, refusal);
+        } catch (const ProgramEnded& ended) {
+            errorLine = ended.errorLine;
+        }
+        EXPECT_EQ(errorLine, c.refused ? refusal : "");
+        EXPECT_EQ(platform.linkOpen, !c.refused) << "a refused call opens no device";
+    }
 }
 
 struct NumberCase {

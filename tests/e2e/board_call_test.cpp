@@ -1,6 +1,6 @@
 // Starts the built program as today's boards do, and as a sysop does, and checks
 // who gets the sysop's keys: a board's caller never, whatever the drop file and
-// board.cfg say; the sysop at the door's own terminal always.
+// board.cfg say; the sysop in local mode always.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -397,12 +397,7 @@ void ExpectSysopKeys(const std::vector<std::string>& arguments, const EndingKey&
     EXPECT_TRUE(chatEnded) << "ESC did not end the sysop's chat";
     call.Type("\x1bj");
     EXPECT_TRUE(WaitForShell(door)) << "Alt-J ran no shell";
-    // Keys typed while the terminal goes back to raw mode may be lost: the key again until it ends.
-    std::optional<int> code;
-    for (int tries = 0; tries < 20 && !code; ++tries) {
-        call.Type(ending.keys);
-        code = call.Ended(0.5);
-    }
+    const std::optional<int> code = gw::testing::TypeUntilEnded(call, ending.keys);
     ASSERT_TRUE(code.has_value()) << ending.name << " did not end the call";
     EXPECT_EQ(*code, 0);
 }

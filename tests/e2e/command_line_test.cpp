@@ -10,6 +10,7 @@
 
 #include "door/command_line.h"
 #include "e2e/program_call.h"
+#include "platform/descriptors.h"
 #include "support/scratch_folder.h"
 
 namespace gw::testing {
@@ -23,23 +24,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
     return names;
-}
-
-// A run that only prints: its exit code, what it printed and what it said on standard error.
-struct Printed {
-    std::optional<int> exitCode;
-    std::string output;
-    std::string error;
-};
-
-Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& program = GW_PROGRAM) {
-    ProgramCall call({arguments, folder, LineKind::None, {}, program});
-    Printed printed;
-    printed.output = call.ReceiveAll(10.0);
-    printed.exitCode = call.Ended();
-    printed.error = call.StandardError();
-    return printed;
 }
 
 TEST(CommandLineProgram, HelpAndVersionPrintOnStandardOutputExitZeroAndTouchNoFile) {
@@ -86,6 +70,57 @@ TEST(CommandLineProgram, ABadCommandLineIsOneLineOnStandardErrorExitTwoAndNothin
         EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]+\n"))) << printed.error;
         EXPECT_FALSE(fs::exists(folder.Path() + "/gallopwinds.log"));
         EXPECT_FALSE(fs::exists(folder.Path() + "/user.lst"));
+    }
+}
+
+// What a board's command gives when its drop-file word comes out empty, on the caller's pty:
+// never local mode, whose shell the caller's ESC j would reach. Only the sysop's own command
+// lines (none at all, or --local) start it.
+TEST(CommandLineProgram, OnlyAnEmptyCommandLineOrLocalStartsLocalModeOnTheTerminal) {
+    const std::string kNoDropFile = "no drop file given; for local play give --local or no argument";
+    struct PtyCase {
+        std::vector<std::string> arguments;
+        std::string error;  // what the one line on standard error holds; empty: local mode
+    };
+    const PtyCase cases[] = {
+        {{"-N", "2"}, kNoDropFile},
+        {{"--utf8"}, kNoDropFile},
+        {{"--telnet"}, kNoDropFile},
+        {{"--no-telnet"}, kNoDropFile},
+        {{"--charset", "detect"}, kNoDropFile},
+        {{"--log", "x"}, kNoDropFile},
+        {{"--"}, kNoDropFile},
+        {{"--no-console"}, kNoDropFile},
+        {{"--console", "-N", "2"}, kNoDropFile},
+        {{"-D", "", "-N", "2"}, "-D needs a value"},  // `-D %f -N %#`, %f an empty word
+        {{"-N", "2", "-D"}, "-D needs a value"},       // %f no word at all
+        {{""}, "the drop file's path is empty"},       // a bare `%f` as an empty word
+        {{}, ""},
+        {{"--local"}, ""},
+    };
+    for (const PtyCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        ScratchFolder folder;
+        MakeDoorFolder(folder);
+        const MarkerShell shell(folder);
+        ProgramSetup setup{c.arguments, folder.Path(), LineKind::Terminal, {shell.Environment()}};
+        setup.sessionOnTerminal = true;
+        ProgramCall call(setup);
+        if (!c.error.empty()) {
+            call.Type("\x1bj");
+            EXPECT_EQ(call.Ended(), 2);
+            EXPECT_EQ(call.ReceiveAll(0.2), "") << "nothing drawn";
+            EXPECT_TRUE(std::regex_match(call.StandardError(), std::regex("gallopwinds: [^\n]+\n"))) << call.StandardError();
+            EXPECT_NE(call.StandardError().find(c.error), std::string::npos) << call.StandardError();
+            EXPECT_FALSE(shell.Ran());
+            EXPECT_FALSE(fs::exists(folder.Path() + "/gallopwinds.log"));
+            continue;
+        }
+        ASSERT_TRUE(call.ReceiveUntil("\x1b[?1049h")) << "no console drawn";
+        ASSERT_TRUE(call.ReceiveUntil("continue")) << "no title on the console";
+        call.Type("\x1bj");
+        EXPECT_TRUE(WaitUntil([&] { return shell.Ran(); }, 10)) << "local mode gave the sysop no shell";
+        EXPECT_EQ(TypeUntilEnded(call, "\x1bx"), 0);
     }
 }
 
@@ -226,13 +261,11 @@ TEST_P(OwnService, TheCallerPlaysToTheExitPromptAndEscJStartsNoShell) {
     const ServiceCase service = GetParam();
     ScratchFolder folder;
     MakeDoorFolder(folder);
-    const std::string marker = folder.Path() + "/shell-ran";
-    const std::string shell = folder.Write("shell.sh", "#!/bin/sh\ntouch " + marker + "\n");
-    fs::permissions(shell, fs::perms::owner_all);
+    const MarkerShell shell(folder);
     const std::vector<std::string> arguments =
         service.ask ? std::vector<std::string>{"--ask-name", "--minutes", "30"}
                     : std::vector<std::string>{"--name", "robin goodfellow"};
-    ProgramCall call({arguments, folder.Path(), service.line, {{"SHELL", shell}}});
+    ProgramCall call({arguments, folder.Path(), service.line, {shell.Environment()}});
     if (service.ask) {
         ASSERT_TRUE(call.ReceiveUntil("Your name:")) << ::testing::PrintToString(call.Received());
         call.Type("   \r");  // nothing but blanks: asked again
@@ -245,7 +278,7 @@ TEST_P(OwnService, TheCallerPlaysToTheExitPromptAndEscJStartsNoShell) {
     PlaySteps(call, {QuitAtOnce().begin() + 1, QuitAtOnce().end()});
     EXPECT_EQ(call.Ended(), 0);
     EXPECT_EQ(call.StandardError(), "");
-    EXPECT_FALSE(fs::exists(marker)) << "the caller's ESC j started the sysop's shell";
+    EXPECT_FALSE(shell.Ran()) << "the caller's ESC j started the sysop's shell";
     EXPECT_NE(ReadWholeFile(folder.Path() + "/user.lst").find("Robin Goodfellow"), std::string::npos);
     const std::vector<std::string> log = LogWithoutTimes(folder.Path());
     ASSERT_FALSE(log.empty());

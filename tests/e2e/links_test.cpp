@@ -113,11 +113,11 @@ TEST(Door32Socket, ADescriptorThatIsNoSocketStopsWithAClearLine) {
               "The caller's line, descriptor 2 from the drop file, is not a connected stream socket: not a socket\n");
 }
 
-// With the caller on the socket, the door's own terminal is the sysop's console.
-TEST(Door32Socket, TheSysopAtTheDoorsTerminalHasTheConsoleAndTheShell) {
+// With the caller on the TCP socket and --console, the door's own terminal is the sysop's console.
+TEST(Door32Socket, WithConsoleTheSysopAtTheDoorsTerminalHasTheConsoleAndTheShell) {
     LinkFolder door;
     door.folder.Write("DOOR32.SYS", Door32Sys(2, 7, "Rider"));
-    LinkCall call({{"DOOR32.SYS"}, door.folder.Path(), SocketAt::Handle, 7, DoorTerminal::Pty,
+    LinkCall call({{"--console", "DOOR32.SYS"}, door.folder.Path(), SocketAt::Handle, 7, DoorTerminal::Pty,
                    {{"SHELL", door.shell}}});
     ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
     call.TypeAtConsole("\x1Bj");
@@ -251,6 +251,10 @@ TEST(CharsetDetect, TheTerminalsAnswerChoosesTheCharsetAndNeverBecomesKeys) {
         std::string afterProbe = call.Data().substr(call.Data().find("\r  \r"));
         size_t multiByte = 0;
         EXPECT_EQ(ValidUtf8(afterProbe, multiByte) && multiByte > 1000, c.utf8) << c.name;
+        // The sysop's log says what the caller was given, and from where the caller came.
+        const std::string log = ReadWholeFile(door.folder.Path() + "/gallopwinds.log");
+        const std::string line = std::string("event=line charset=") + (c.utf8 ? "utf8" : "cp437") + " how=asked address=127.0.0.1:";
+        EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
     }
 }
 

@@ -7,12 +7,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -44,6 +48,11 @@ struct ProgramSetup {
     LineKind line = LineKind::Socket;
     std::vector<std::pair<std::string, std::string>> environment;
     std::string program = GW_PROGRAM;
+    // Descriptors the program inherits: (the test's descriptor, its number in the program).
+    std::vector<std::pair<int, int>> inherited{};
+    // The terminal line is the program's controlling terminal in a session of its own, as a
+    // board gives it the caller's pty, with echo off: what shows there is the program's own.
+    bool sessionOnTerminal = false;
 };
 
 inline std::string ReadWholeFile(const std::string& path) {
@@ -70,15 +79,17 @@ public:
         int door = -1;
         int error[2];
         if (!OpenLine(setup.line, door) || pipe(error) != 0) return;
+        if (setup.sessionOnTerminal) EchoOff(door);
         pid_ = fork();
         if (pid_ == 0) {
             if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0) _exit(126);
             for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
+            if (setup.sessionOnTerminal) TakeAsSessionTerminal(door);
             const int input = setup.line == LineKind::None ? open("/dev/null", O_RDONLY) : door;
             dup2(input, 0);
             dup2(door, 1);
             dup2(error[1], 2);
-            closefrom(3);
+            Inherit(setup.inherited);
             std::vector<char*> argv{const_cast<char*>(setup.program.c_str())};
             for (const std::string& word : setup.arguments) argv.push_back(const_cast<char*>(word.c_str()));
             argv.push_back(nullptr);
@@ -142,6 +153,30 @@ public:
     const std::string& Fresh() const { return fresh_; }
 
 private:
+    static void TakeAsSessionTerminal(int terminal) {
+        setsid();
+        ioctl(terminal, TIOCSCTTY, 0);
+    }
+
+    // Before the child starts, so no key the test types is echoed.
+    static void EchoOff(int terminal) {
+        termios mode{};
+        tcgetattr(terminal, &mode);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(terminal, TCSANOW, &mode);
+    }
+
+    // In the child: the inherited descriptors at their numbers, every other one above 2 closed.
+    static void Inherit(const std::vector<std::pair<int, int>>& inherited) {
+        std::vector<std::pair<int, int>> moved;
+        for (const auto& [fd, as] : inherited) moved.emplace_back(fcntl(fd, F_DUPFD, 200), as);
+        for (const auto& [fd, as] : moved) dup2(fd, as);
+        for (int fd = 3; fd < 1024; ++fd) {
+            const bool kept = std::any_of(inherited.begin(), inherited.end(), [fd](const auto& i) { return i.second == fd; });
+            if (!kept) close(fd);
+        }
+    }
+
     bool OpenLine(LineKind kind, int& door) {
         int ends[2];
         switch (kind) {
@@ -172,6 +207,46 @@ private:
     bool lineEnded_ = false;
     std::optional<int> status_;
 };
+
+// A run that only prints: its exit code, what it printed and what it said on standard error.
+struct Printed {
+    std::optional<int> exitCode;
+    std::string output;
+    std::string error;
+};
+
+inline Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::string& program = GW_PROGRAM) {
+    ProgramCall call({arguments, folder, LineKind::None, {}, program});
+    Printed printed;
+    printed.output = call.ReceiveAll(10.0);
+    printed.exitCode = call.Ended();
+    printed.error = call.StandardError();
+    return printed;
+}
+
+// A sysop's shell that leaves a mark when it runs: as $SHELL it shows whether any shell ran.
+struct MarkerShell {
+    explicit MarkerShell(const ScratchFolder& folder)
+        : mark(folder.Path() + "/shell-ran"), path(folder.Write("marker-shell.sh", "#!/bin/sh\ntouch '" + mark + "'\n")) {
+        chmod(path.c_str(), 0700);
+    }
+    std::pair<std::string, std::string> Environment() const { return {"SHELL", path}; }
+    bool Ran() const { return access(mark.c_str(), F_OK) == 0; }
+    std::string mark;
+    std::string path;
+};
+
+// Types |keys| again and again until the program ends, at most 20 times: keys typed at a
+// console while it goes back to raw mode after the shell may be lost. The exit code, if it ended.
+inline std::optional<int> TypeUntilEnded(ProgramCall& call, const std::string& keys) {
+    std::optional<int> code;
+    for (int tries = 0; tries < 20 && !code; ++tries) {
+        call.Type(keys);
+        code = call.Ended(0.5);
+    }
+    return code;
+}
 
 // What the caller waits to see, then types.
 struct Step {

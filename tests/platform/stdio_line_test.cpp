@@ -344,8 +344,9 @@ struct SignalCase {
     const char* report;
 };
 
-TEST(Signals, HangUpAndTerminationCountAsCarrierLossAndABrokenPipeIsIgnored) {
-    const SignalCase cases[] = {{SIGHUP, "lost"}, {SIGTERM, "lost"}, {SIGPIPE, "carrier"}};
+TEST(Signals, HangUpTerminationInterruptAndQuitCountAsCarrierLossAndABrokenPipeIsIgnored) {
+    const SignalCase cases[] = {
+        {SIGHUP, "lost"}, {SIGTERM, "lost"}, {SIGINT, "lost"}, {SIGQUIT, "lost"}, {SIGPIPE, "carrier"}};
     for (const SignalCase& c : cases) {
         ChildResult child = RunInChild({}, [&] {
             PosixPlatform platform;  // no port open

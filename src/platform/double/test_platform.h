@@ -75,7 +75,9 @@ public:
     int adapter = 7;
     int multitasker = 0;
     std::string date = "12-23-2026";
+    std::string localTime = "2026-12-23T18:04:05+00:00";
     std::function<void()> onShell;
+    StandardIoFacts standardIo{.terminal = true, .callersLine = false};
 
     // --- Platform ---
     int32_t ReadTickCount() override { return ticks_; }
@@ -99,12 +101,14 @@ public:
     void FlushReceive() override;
     void CloseLink() override { linkOpen = false; }
     int DetectAdapter() override { return adapter; }
+    StandardIoFacts LookAtStandardIo() override { return standardIo; }
     void AttachConsole(bool sysopMayHaveIt) override {
         consoleAttached = true;
         consoleAllowed = sysopMayHaveIt;
     }
     void PresentScreen(const ScreenMemory&, int, int) override { ++presents; }
     std::string SystemDate() override { return date; }
+    std::string LocalTime() override { return localTime; }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t s) override;
     double NextRandom() override;

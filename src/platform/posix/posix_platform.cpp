@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -82,6 +83,9 @@ void PosixPlatform::DecodeKeys(bool final) {
     while (keys_.size() < kKeyQueueCap) {
         auto key = decoder_.Next(final);
         if (!key) return;
+        // The sysop's terminal may show something else than the cells (a message written
+        // over it): the repaint that follows draws every cell.
+        if (IsRepaintKey(key->text)) renderer_.Invalidate();
         keys_.push_back(std::move(*key));
     }
 }
@@ -90,7 +94,7 @@ void PosixPlatform::PumpKeys() {
     if (!console_.Active()) return;
     FollowResize();
     while (keys_.size() < kKeyQueueCap) {
-        std::string bytes = console_.ReadWaiting(KeyDecoder::kPendingCap - decoder_.PendingBytes());
+        std::string bytes = console_.ReadWaiting(ConsoleKeyDecoder::kPendingCap - decoder_.PendingBytes());
         decoder_.Feed(bytes);
         DecodeKeys(false);
         if (!decoder_.Unfinished()) {
@@ -163,6 +167,17 @@ bool PosixPlatform::ConsoleApartFromLine() const {
 void PosixPlatform::LineOpened() {
     if (!ConsoleApartFromLine()) console_.Stop();
     line_->Speak(lineOptions_);
+    LogLine();
+}
+
+// What the sysop may need to know of the caller's line: the character set it was given
+// (and whether the terminal was asked), and where a socket's caller is.
+void PosixPlatform::LogLine() {
+    std::string fields = std::string("event=line charset=") + (line_->SpeaksUtf8() ? "utf8" : "cp437");
+    fields += lineOptions_.charset == CharsetChoice::Detect ? " how=asked" : " how=given";
+    const std::string address = line_->CallerAddress();
+    if (!address.empty()) fields += " address=" + address;
+    log_.Write(fields);
 }
 
 void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
@@ -210,6 +225,12 @@ void PosixPlatform::CloseLink() {
 
 // --- Local display ---
 
+StandardIoFacts PosixPlatform::LookAtStandardIo() {
+    return {.terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, .callersLine = !ConsoleApartFromLine()};
+}
+
+// The door decides whether the sysop has the console; the line's own device is refused here
+// once more, whatever it said.
 void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
     if (!sysopMayHaveIt || !ConsoleApartFromLine() || !console_.Start()) return;
     MeasureConsole();
@@ -277,7 +298,7 @@ void PosixPlatform::RunCommandInterpreter() {
     RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
     console_.Resume();
     keys_.clear();
-    decoder_ = KeyDecoder();
+    decoder_ = ConsoleKeyDecoder();
     // A resize during the shell signals the shell's process group, not always the door.
     signals::TakeResize();
     MeasureConsole();

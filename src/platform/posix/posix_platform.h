@@ -44,9 +44,11 @@ public:
     void FlushReceive() override;
     void CloseLink() override;
     int DetectAdapter() override { return 7; }
+    StandardIoFacts LookAtStandardIo() override;
     void AttachConsole(bool sysopMayHaveIt) override;
     void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) override;
     std::string SystemDate() override;
+    std::string LocalTime() override { return LogTime(std::time(nullptr)); }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t seed) override;
     double NextRandom() override;
@@ -72,6 +74,7 @@ private:
     int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
     void LineOpened();
+    void LogLine();
     void Flush();
     void PumpKeys();
     void DecodeKeys(bool final);
@@ -84,7 +87,7 @@ private:
     TickClock clock_;
     Console console_;
     ConsoleRenderer renderer_;
-    KeyDecoder decoder_;
+    ConsoleKeyDecoder decoder_;
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
     int carrierWatch_ = 0;

@@ -20,10 +20,14 @@ int wakePipe[2] = {-1, -1};
 
 // Signals that end the process at once (crashes, limits, stray requests): the terminal is
 // restored, then the signal does its work.
-constexpr std::array<int, 16> kFatalSignals = {
-    SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGQUIT, SIGINT, SIGTRAP,
-    SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+constexpr std::array<int, 14> kFatalSignals = {
+    SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,    SIGTRAP, SIGSYS,
+    SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
 };
+
+// End the call as a lost carrier does, so a race under way is run unseen and saved. SIGINT
+// and SIGQUIT come from the keys of a terminal that is not the console (a raw one sends none).
+constexpr std::array<int, 4> kHangUpSignals = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 
 // A crash from a stack overflow needs a stack of its own to run the handler on.
 alignas(16) char alternateStack[64 * 1024];
@@ -88,8 +92,7 @@ void Install() {
     stack.ss_size = sizeof alternateStack;
     sigaltstack(&stack, nullptr);
     // No SA_RESTART: a signal wakes the idle wait at once.
-    Handle(SIGHUP, OnHangUp, 0);
-    Handle(SIGTERM, OnHangUp, 0);
+    for (int signal : kHangUpSignals) Handle(signal, OnHangUp, 0);
     Handle(SIGWINCH, OnResize, 0);
     Handle(SIGPIPE, SIG_IGN, 0);
     for (int signal : kFatalSignals) Handle(signal, OnFatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
