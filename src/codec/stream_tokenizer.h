@@ -81,9 +81,22 @@ public:
                 const size_t taken = WholeSequence(bytes, count, token);
                 if (taken > 0) return taken;
             }
-            if (b == kAvatarLead && avatarEnabled_ && count > 1) {
-                const size_t taken = WholeAvatarCommand(bytes, count, token);
-                if (taken > 0) return taken;
+            if (b == kAvatarLead || b == kRepeatLead) {
+                if (avatarEnabled_ && b == kAvatarLead && count > 1) {
+                    const size_t taken = WholeAvatarCommand(bytes, count, token);
+                    if (taken > 0) return taken;
+                }
+                if (avatarEnabled_ && b == kRepeatLead && count > 2) {
+                    token.kind = TokenKind::Avatar;
+                    token.command = AvatarCommand::RepeatCharacter;
+                    token.bytes = bytes + 1;
+                    token.length = 2;
+                    return 3;
+                }
+            } else if (b != kEscape) {  // CR, LF and the other controls: one byte each
+                token.kind = TokenKind::Control;
+                token.byte = b;
+                return 1;
             }
         }
         return NextSlow(bytes, count, token);
@@ -100,6 +113,8 @@ public:
     static const std::array<bool, 256> kFinals;
 
 private:
+    static constexpr uint8_t kRepeatLead = 25;  // ^Y
+
     enum class ArgumentPart : uint8_t { Arguments, PatternText, PatternCount };
 
     static size_t TextRun(const uint8_t* bytes, size_t count, StreamToken& token) {
@@ -113,41 +128,48 @@ private:
     static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
     static unsigned DigitValue(uint8_t b) { return static_cast<unsigned>(b) - '0'; }  // 10 or more: no digit
 
-    // A sequence that lies whole in the bytes, with at most the numbers kept and none
-    // longer than three digits, read in one go; 0 for any other, which the byte-wise
-    // road then reads. Each number is read without a branch per digit.
+    // A sequence that lies whole in the sixteen bytes after ESC "[", with at most the
+    // numbers kept and none longer than three digits, read in one go; 0 for any other,
+    // which the byte-wise road then reads. The digits and separators are found for all
+    // sixteen bytes at once, and each number is read without a branch per digit.
     size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
+#if defined(__SSE2__)
+        if (count < 18) return 0;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2));
+        const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+        const __m128i digitBytes = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+        const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digitBytes));
+        const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
+        const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
+        if (end == 16 || !kFinals[bytes[2 + end]]) return 0;
+        const unsigned inside = digits & ((1u << end) - 1);
+        if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
+        // Sixteen bytes hold at most eight numbers, so all are kept.
+        static_assert(kStoredParameters >= 8);
+        unsigned starts = inside & ~(inside << 1);
         parameters_[0] = 1;
         parameters_[1] = 1;
         int stored = 0;
-        size_t i = 2;
-        for (;;) {
-            if (i + 4 > count) return 0;
-            const unsigned d0 = DigitValue(bytes[i]);
-            const unsigned d1 = DigitValue(bytes[i + 1]);
-            const unsigned d2 = DigitValue(bytes[i + 2]);
-            if (d0 < 10) {
-                const unsigned second = d1 < 10;
-                const unsigned third = second & (d2 < 10);
-                if (third != 0 && DigitValue(bytes[i + 3]) < 10) return 0;  // four digits: the careful road
-                if (stored == static_cast<int>(kStoredParameters)) return 0;
-                unsigned number = d0 * (1 + 9 * second) + d1 * second;  // flags as factors: no branch
-                number = number * (1 + 9 * third) + d2 * third;
-                parameters_[static_cast<size_t>(stored++)] = static_cast<int>(number);
-                i += 1 + second + third;
-            }
-            const uint8_t b = bytes[i];
-            if (b == ';') {
-                ++i;
-                continue;
-            }
-            if (!kFinals[b]) return 0;
-            token.kind = TokenKind::Sequence;
-            token.byte = b;
-            token.parameters = parameters_.data();
-            token.parameterCount = stored;
-            return i + 1;
+        for (; starts != 0; starts &= starts - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
+            const unsigned length = static_cast<unsigned>(__builtin_ctz(~(inside >> at)));
+            const uint8_t* number = bytes + 2 + at;
+            const unsigned one = DigitValue(number[0]);
+            const unsigned two = one * 10 + DigitValue(number[1]);
+            const unsigned three = two * 10 + DigitValue(number[2]);
+            parameters_[static_cast<size_t>(stored++)] = static_cast<int>(length == 1 ? one : length == 2 ? two : three);
         }
+        token.kind = TokenKind::Sequence;
+        token.byte = bytes[2 + end];
+        token.parameters = parameters_.data();
+        token.parameterCount = stored;
+        return 3 + end;
+#else
+        (void)bytes;
+        (void)count;
+        (void)token;
+        return 0;
+#endif
     }
 
     // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over

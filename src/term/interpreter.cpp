@@ -32,6 +32,14 @@ constexpr RenditionTable RenditionsOf(bool monochrome) {
 constexpr RenditionTable kColourRenditions = RenditionsOf(false);
 constexpr RenditionTable kMonochromeRenditions = RenditionsOf(true);
 
+uint8_t Rendition(const RenditionTable& table, uint8_t attribute, int value) {
+    if (value == 7)  // reverse: the 3-bit colours swap, bright and blink stay
+        return static_cast<uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
+    if (static_cast<unsigned>(value) >= table.size()) return attribute;
+    const RenditionEffect effect = table[static_cast<size_t>(value)];
+    return static_cast<uint8_t>((attribute & effect.keep) | effect.set);
+}
+
 }  // namespace
 
 void LocalScreen::ResetLocalScreen(bool monochrome, bool avatarEnabled) {
@@ -240,19 +248,15 @@ void LocalScreen::EraseDisplay() {
 void LocalScreen::EraseLine() { BlankCells(row_, column_, right_); }
 
 // ESC [ ... m: colours and attributes, each stored number in turn; none means 0.
+// The attribute is worked on in a register and stored once.
 void LocalScreen::SelectGraphicRendition(const StreamToken& token) {
-    if (token.parameterCount == 0) return ApplyRendition(0);
-    for (int i = 0; i < token.parameterCount; ++i) ApplyRendition(token.parameters[i]);
-}
-
-void LocalScreen::ApplyRendition(int value) {
-    if (value == 7) {  // reverse: the 3-bit colours swap, bright and blink stay
-        attribute_ = static_cast<uint8_t>((attribute_ & 0x88) | ((attribute_ & 0x07) << 4) | ((attribute_ >> 4) & 0x07));
-        return;
-    }
-    if (value < 0 || value >= static_cast<int>(kColourRenditions.size())) return;
-    const RenditionEffect effect = (monochrome_ ? kMonochromeRenditions : kColourRenditions)[static_cast<size_t>(value)];
-    attribute_ = static_cast<uint8_t>((attribute_ & effect.keep) | effect.set);
+    const RenditionTable& table = monochrome_ ? kMonochromeRenditions : kColourRenditions;
+    const int zero = 0;
+    const int* values = token.parameterCount == 0 ? &zero : token.parameters;
+    const int count = token.parameterCount == 0 ? 1 : token.parameterCount;
+    uint8_t attribute = attribute_;
+    for (int i = 0; i < count; ++i) attribute = Rendition(table, attribute, values[i]);
+    attribute_ = attribute;
 }
 
 // ---- AVATAR commands ----

@@ -79,7 +79,6 @@ private:
     void EraseDisplay();
     void EraseLine();
     void SelectGraphicRendition(const StreamToken& token);
-    void ApplyRendition(int value);
 
     // AVATAR commands.
     void Avatar(const StreamToken& token);
