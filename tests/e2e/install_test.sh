@@ -34,7 +34,7 @@ for f in "$source"/assets/dropfiles/* "$source"/assets/service/*; do
     sample=${f#"$source"/assets/}
     cmp -s "$f" "$root/share/gallopwinds/$sample" || fail "$sample is not the sample"
 done
-cmp -s "$source/doc/gallopwinds.6" "$root/share/man/man6/gallopwinds.6" || fail "the manual page is not doc/gallopwinds.6"
+cmp -s "$build/gallopwinds.6" "$root/share/man/man6/gallopwinds.6" || fail "the manual page is not the one the build made"
 if command -v readelf >/dev/null 2>&1; then
     if readelf -S "$root/bin/gallopwinds" | grep -q '\.symtab'; then fail "bin/gallopwinds is not stripped"; fi
 fi
