@@ -2,12 +2,13 @@
 # make play   the door in local mode in play/
 # make test   everything, warnings as errors, in build-test/, then every test
 # make web    the web page in build-web/site; make web-play plays it in a browser
-# make install, make asan, make bench, make fuzz, make clean: see the README.
+# make install, make uninstall, make deb, make asan, make bench, make fuzz, make clean: see the README.
 BUILD ?= build
 TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD ?= build-deb
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8023
 DOOR_PORT ?= 2324
@@ -29,7 +30,7 @@ SANITIZER_LOG = $(CURDIR)/$(ASAN_BUILD)/sanitizer
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_LOG) \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOG)
 
-.PHONY: all door play play-folder web web-play test install asan bench fuzz clean
+.PHONY: all door play play-folder web web-play test install uninstall deb asan bench fuzz clean
 
 all: door
 
@@ -65,6 +66,20 @@ test:
 # A page built by make web goes along; installing it needs no npm.
 install: door
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip --prefix "$(PREFIX)"
+
+# Removes what make install put with the same PREFIX and DESTDIR.
+uninstall: door
+	@DESTDIR="$(DESTDIR)" scripts/uninstall cmake $(BUILD) "$(PREFIX)"
+
+# The Debian package, built from a copy of the checkout so that dpkg-buildpackage writes
+# nothing outside it; the .deb lands in $(DEB_BUILD)/.
+deb:
+	@scripts/ensure-deps deb
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/gallopwinds
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=./play --exclude=./web/node_modules -f - . \
+		| tar -x -C $(DEB_BUILD)/gallopwinds
+	cd $(DEB_BUILD)/gallopwinds && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error $(DEB_BUILD)/*.changes
 
 asan:
 	@scripts/ensure-deps test

@@ -6,6 +6,7 @@
 #include "door/command_line.h"
 #include "door/door_folder.h"
 #include "game/game.h"
+#include "tools/check.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_descriptors.h"
 
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     case gw::CommandAction::Usage: std::fprintf(stderr, "%s\n", command.text.c_str()); return 2;
     case gw::CommandAction::Init:
         return gw::MakeDoorFolder(command.text, gw::ShippedPlaces(ProgramPath(argv[0])), std::cout, std::cerr);
+    case gw::CommandAction::Check: {
+        gw::PosixPlatform platform;
+        return gw::RunCheck(platform, command.launch, std::cout);
+    }
     case gw::CommandAction::Run: break;
     }
     gw::PosixPlatform platform;

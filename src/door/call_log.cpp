@@ -29,4 +29,17 @@ const char* EndingName(CallEnding ending) {
     return kNames[static_cast<size_t>(ending)];
 }
 
+const char* DropFileKindName(DropFileKind kind) {
+    static constexpr std::array<const char*, 9> kNames{"none",      "dorinfo", "door.sys", "info.bbs", "callinfo",
+                                                       "sfdoors",   "chain.txt", "pcboard", "door32.sys"};
+    const auto index = static_cast<size_t>(static_cast<int>(kind));
+    return index < kNames.size() ? kNames[index] : "other";
+}
+
+// 2 and above draw as AVATAR; 0 and below as ASCII.
+const char* GraphicsName(int32_t graphicsMode) {
+    if (graphicsMode >= 2) return "avatar";
+    return graphicsMode == 1 ? "ansi" : "ascii";
+}
+
 }  // namespace gw

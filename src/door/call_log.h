@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "door/caller_info.h"
+
 namespace gw {
 
 struct Door;
@@ -27,5 +29,8 @@ void LogEvent(Platform& platform, const std::string& event, const std::vector<Lo
 std::string LogContext(int node, const std::string& playerName);
 // The name of an ending in the log.
 const char* EndingName(CallEnding ending);
+// The names of a drop file's layout and of a graphics mode, as the start line gives them.
+const char* DropFileKindName(DropFileKind kind);
+const char* GraphicsName(int32_t graphicsMode);
 
 }  // namespace gw

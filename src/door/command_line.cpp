@@ -39,6 +39,9 @@ const std::string kUsage =
     "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
     "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
     "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
+    "      --check          say what the call these words start would be, and warn\n"
+    "                       of set-up faults; opens no line, writes nothing\n"
+    "                       (exit 0: the call would start, 1: it would not)\n"
     "  -h, --help           show this text\n"
     "  -V, --version        show the version\n"
     "\n"
@@ -51,7 +54,7 @@ const std::string kUsage =
 
 enum class Option {
     Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
-    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check,
 };
 
 struct OptionEntry {
@@ -72,6 +75,7 @@ const OptionEntry kOptions[] = {
     {"ascii", 0, false, Option::Ascii},         {"telnet", 0, false, Option::Telnet},
     {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
     {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
+    {"check", 0, false, Option::Check},
 };
 
 struct CharsetName {
@@ -124,6 +128,7 @@ struct Parse {
     std::string callerOnlyOption;  // the first option that only a --name/--ask-name call takes
     std::optional<std::string> initFolder;
     bool otherOptions = false;  // any option but --init
+    int checks = 0;             // --check given: the call's own words are the others
     std::optional<CommandLine> finished;  // help, version, or a usage error
 };
 
@@ -145,25 +150,6 @@ size_t PrintableUtf8Length(const std::string& text, size_t at) {
         if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
     }
     return length;
-}
-
-// An argument's bytes as the sysop's terminal may show them: control bytes (and bytes
-// that are no UTF-8) as \xHH, so a word cannot send the terminal a command.
-std::string EscapedForTerminal(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string shown;
-    for (size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
-        if (length == 0) {
-            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-            ++at;
-        } else {
-            shown.append(text, at, length);
-            at += length;
-        }
-    }
-    return shown;
 }
 
 void Fail(Parse& parse, const std::string& reason) {
@@ -239,6 +225,7 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     case Option::Telnet: launch.line.telnet = TelnetChoice::On; return;
     case Option::NoTelnet: launch.line.telnet = TelnetChoice::Off; return;
     case Option::Utf8: launch.line.charset = CharsetChoice::Utf8; return;
+    case Option::Check: ++parse.checks; return;
     default: return;
     }
 }
@@ -369,6 +356,23 @@ void CheckCallerGiven(Parse& parse, bool anyWord) {
 
 }  // namespace
 
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     Parse parse;
     ReadWords(parse, words);
@@ -380,9 +384,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     }
     PlaceWords(parse);
     if (!parse.finished) CheckCombination(parse);
-    if (!parse.finished) CheckCallerGiven(parse, !words.empty());
+    if (!parse.finished) CheckCallerGiven(parse, words.size() > static_cast<size_t>(parse.checks));
     if (parse.finished) return *parse.finished;
-    return CommandLine{CommandAction::Run, parse.launch, ""};
+    return CommandLine{parse.checks > 0 ? CommandAction::Check : CommandAction::Run, parse.launch, ""};
 }
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {

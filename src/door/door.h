@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "door/ascii_lines.h"
 #include "door/call_log.h"
 #include "door/door_settings.h"
 #include "door/input.h"
 #include "door/launch_options.h"
 #include "platform/platform.h"
-#include "term/ascii_lines.h"
 #include "term/interpreter.h"
 #include "term/local_video.h"
 

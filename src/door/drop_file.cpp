@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "door/call_log.h"
+#include "door/output.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {
@@ -388,6 +388,11 @@ CallerInfo ReadDropFile(Platform& platform, const std::string& dropFile, DropFil
     LaunchOptions launch;
     launch.dropFile = dropFile;
     return ReadDropFile(platform, launch, kind);
+}
+
+int CallNode(const LaunchOptions& launch, const CallerInfo& caller) {
+    if (launch.NodeGiven()) return launch.node;
+    return caller.node > 0 ? caller.node : 1;
 }
 
 DropFileKind DropFileKindOf(const std::string& path) {

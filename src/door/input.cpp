@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "door/door.h"
+#include "door/output.h"
 #include "door/repaint.h"
 #include "door/startup.h"
 #include "door/watchdog.h"
-#include "term/output.h"
 
 namespace gw {
 

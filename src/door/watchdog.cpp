@@ -6,9 +6,9 @@
 
 #include "door/chat.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/repaint.h"
 #include "door/startup.h"
-#include "term/output.h"
 
 namespace gw {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "door/ascii_lines.h"
+#include "door/output.h"
 #include "door/watchdog.h"
 #include "game/betting.h"
-#include "term/ascii_lines.h"
-#include "term/output.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "door/output.h"
 #include "ledger/board_config.h"
 #include "ledger/player_file.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/choice_bar.h"
 #include "widgets/prompts.h"
 

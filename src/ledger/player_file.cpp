@@ -5,10 +5,10 @@
 
 #include "door/call_log.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/startup.h"
 #include "ledger/board_config.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/frame.h"
 #include "widgets/prompts.h"
 

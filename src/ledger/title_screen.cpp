@@ -5,7 +5,7 @@
 
 #include "door/build_info.h"
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/prompts.h"
 
 namespace gw {

@@ -68,6 +68,11 @@ private:
     int fd_ = -1;
 };
 
+// Whether this process may write to the file or folder, or read and write the file, as
+// the system would answer an open; nothing is opened.
+bool MayWrite(const std::string& path);
+bool MayReadAndWrite(const std::string& path);
+
 // Record holds are placed from this byte on: far past any data, and past the end of
 // the whole-file locks, so the two kinds never meet.
 constexpr int64_t kRecordHoldOffset = int64_t{1} << 62;

@@ -2,9 +2,9 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/output.h"
 #include "door/watchdog.h"
 #include "platform/files.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {

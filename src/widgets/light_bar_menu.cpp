@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/frame.h"
 #include "widgets/navigation.h"
 

@@ -3,7 +3,7 @@
 #include "door/build_info.h"
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {

@@ -202,6 +202,33 @@ TEST(CommandLine, OptionsWithoutADropFileOrLocalAreAUsageErrorNeverLocalMode) {
     }
 }
 
+// --check reads the rest of the words exactly as the call would, and refuses what it refuses.
+TEST(CommandLine, CheckTakesTheCallsOwnWordsAndIsAUsageErrorWhereTheCallWouldBe) {
+    struct CheckCase {
+        Words words;
+        CommandAction action;
+        std::string dropFile;
+        int node;
+        bool console;
+    };
+    const CheckCase cases[] = {
+        {{"--check"}, CommandAction::Check, "", 0, false},  // local mode, as no argument is
+        {{"--check", "/bbs/node2/DOOR.SYS", "2"}, CommandAction::Check, "/bbs/node2/DOOR.SYS", 2, false},
+        {{"--console", "-D", "/bbs/door32.sys", "--check"}, CommandAction::Check, "/bbs/door32.sys", 0, true},
+        {{"--check", "-N", "2"}, CommandAction::Usage, "", 0, false},  // the call's "no drop file given"
+        {{"--check", "--init", "here"}, CommandAction::Usage, "", 0, false},
+        {{"--check", "--name", "Robin", "D.SYS"}, CommandAction::Usage, "", 0, false},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        CommandLine line = ParseCommandLine(c.words);
+        EXPECT_EQ(line.action, c.action) << line.text;
+        EXPECT_EQ(line.launch.dropFile, c.dropFile);
+        EXPECT_EQ(line.launch.node, c.node);
+        EXPECT_EQ(line.launch.console, c.console);
+    }
+}
+
 // A board's command can hand the door a caller's bytes as an argument: echoed in a usage
 // error, a control byte would reach the sysop's terminal as a command.
 TEST(CommandLine, AUsageErrorShowsControlBytesAndBytesThatAreNoUtf8Escaped) {

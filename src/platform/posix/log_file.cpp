@@ -8,15 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/file_lock.h"
+#include "platform/files/written_file.h"
 #include "platform/log_fields.h"
 #include "platform/posix/cp437.h"
-#include "platform/posix/file_lock.h"
-#include "platform/posix/written_file.h"
 
 namespace gw {
 namespace {
 
-const char kDefaultPath[] = "gallopwinds.log";
 // The lock is waited for at most this long, then the line goes anyway.
 constexpr std::chrono::milliseconds kLinePatience{100};
 
@@ -57,7 +56,7 @@ LogFile::~LogFile() {
 
 void LogFile::Open(const std::string& path) {
     openedAt_ = std::chrono::steady_clock::now();  // the log is opened as the call starts
-    path_ = path.empty() ? kDefaultPath : path;
+    path_ = path.empty() ? kDefaultLogFile : path;
     if (path_ == "-") {
         fd_ = STDERR_FILENO;
         return;

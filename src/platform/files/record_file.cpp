@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/posix/file_lock.h"
-#include "platform/posix/written_file.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/written_file.h"
 
 namespace gw {
 namespace {
