@@ -1,6 +1,7 @@
 #!/bin/sh
-# The manual page formats with no groff warning, and names every long option the program's
-# --help lists, so the two cannot drift apart, and says the version --version prints. Exit 77 (skipped) without groff.
+# The manual page formats with no groff warning, names every long option the program's --help
+# lists, so the two cannot drift apart, and says the version --version prints. Exit 77
+# (skipped) without groff.
 # Usage: man_page_test.sh PAGE PROGRAM
 page=$1 program=$2
 command -v groff >/dev/null 2>&1 || { echo "groff is not installed"; exit 77; }
