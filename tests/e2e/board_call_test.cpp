@@ -30,21 +30,10 @@ using gw::testing::ReadWholeFile;
 using gw::testing::ScratchFolder;
 using Clock = std::chrono::steady_clock;
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using gw::testing::CrLfLines;
 
 std::string DoorSys(const std::string& port) {
-    std::vector<std::string> lines(20);
-    lines[0] = port;
-    lines[1] = "38400";
-    lines[3] = "1";
-    lines[9] = "ADA LOVELACE";
-    lines[18] = "30";
-    lines[19] = "GR";
-    return CrLfLines(lines);
+    return gw::testing::DoorSysWith({{1, port}, {2, "38400"}, {4, "1"}, {10, "ADA LOVELACE"}, {19, "30"}, {20, "GR"}}, "");
 }
 
 std::string Dorinfo(const std::string& port) {
@@ -52,9 +41,7 @@ std::string Dorinfo(const std::string& port) {
                       "1", "30", "30"});
 }
 
-std::string BoardCfg(int linkMode) {
-    return "Test Board\r\nThe Sysop\r\n5\r\n" + std::to_string(linkMode) + "\r\n0\r\n0\r\n";
-}
+std::string BoardCfg(int linkMode) { return gw::testing::BoardCfg(linkMode, "Test Board"); }
 
 // What the sysop's hot keys would be: shell, exit, hang-up, chat, a minute more.
 const char kSysopKeys[] = "\x1bj\x1bx\x1bh\x1b" "c\x1b=";
