@@ -365,13 +365,17 @@ void ExpectSysopKeys(const std::vector<std::string>& arguments, const EndingKey&
     door.Folder().Write("DOOR.SYS", DoorSys("COM1:"));
     ProgramCall& call = door.Start(LineKind::Terminal, arguments);
     ASSERT_TRUE(call.ReceiveUntil("continue")) << "no title on the console: " << call.StandardError();
+    // The minutes come with the time check after the title, and each change a moment after its
+    // key: wait for what is looked for, not for a fixed time that a busy machine outlasts.
+    const auto showing = [](int wanted) { return [wanted](const std::string& r) { return MinutesShown(r) == wanted; }; };
+    call.ReceiveUntilTrue([](const std::string& r) { return MinutesShown(r) > 0; }, 5.0);
     const int minutes = MinutesShown(call.Received());
     ASSERT_GT(minutes, 0) << "no minutes on the status bar";
     call.Type("\x1b=");
-    call.ReceiveAll(0.5);
+    call.ReceiveUntilTrue(showing(minutes + 1), 5.0);
     EXPECT_EQ(MinutesShown(call.Received()), minutes + 1) << "Alt-= gave no minute";
     call.Type("\x1b-");
-    call.ReceiveAll(0.5);
+    call.ReceiveUntilTrue(showing(minutes), 5.0);
     EXPECT_EQ(MinutesShown(call.Received()), minutes) << "Alt-minus took no minute";
     call.Type("\x1b" "c");
     EXPECT_TRUE(call.ReceiveUntil("Sysop Chat Mode Entered", 5.0)) << "Alt-C opened no chat";
