@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "codec/utf8.h"
 #include "door/build_info.h"
 
 namespace gw {
@@ -134,22 +135,13 @@ struct Parse {
 
 // The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
 size_t PrintableUtf8Length(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned lead = byte(at);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    // The second byte's range rules out overlong forms, surrogates and C1 controls (U+0080-U+009F).
-    unsigned low = 0x80, high = 0xBF;
-    if (lead == 0xC2) low = 0xA0;
-    else if (lead == 0xE0) low = 0xA0;
-    else if (lead == 0xED) high = 0x9F;
-    else if (lead == 0xF0) low = 0x90;
-    else if (lead == 0xF4) high = 0x8F;
-    else if (lead < 0xC2 || lead > 0xF4) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    Utf8Reader reader;
+    for (size_t i = at; i < text.size(); ++i) {
+        const Utf8Step step = reader.Feed(static_cast<uint8_t>(text[i]));
+        if (step.outcome == Utf8Outcome::Invalid) return 0;
+        if (step.outcome == Utf8Outcome::Character) return step.codePoint >= 0xA0 ? i - at + 1 : 0;
     }
-    return length;
+    return 0;
 }
 
 void Fail(Parse& parse, const std::string& reason) {

@@ -166,13 +166,15 @@ int32_t TicksToNextDeadline(Door& door) {
     return TicksToUnits(door, units);
 }
 
+bool CarrierGone(Door& door) { return door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost(); }
+
 void ReleaseTimeSliceFor(Door& door, int32_t ticks) {
-    if (door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost()) return;
+    if (CarrierGone(door)) return;
     door.platform.ReleaseTimeSlice(ticks);
 }
 
 void CheckCall(Door& door) {
-    const bool lost = door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost();
+    const bool lost = CarrierGone(door);
     // Hot keys only ever come from the local keyboard, never from the caller's line.
     if (door.platform.AltHeld() && !door.time.shellActive) ActOnHotKey(door, door.platform.ReadKeyCode());
     if (lost) EndOnCarrierLoss(door);

@@ -143,12 +143,6 @@ std::string FixedField(const std::string& value, size_t width) {
     return field;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string ShownName(const std::string& name) {
     std::string shown = FixedField(name, kPlayerNameBytes);
     for (char& c : shown) {

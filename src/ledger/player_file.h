@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/text.h"
 #include "door/build_info.h"
 #include "platform/files.h"
 
@@ -39,7 +40,6 @@ inline int32_t StoredCash(std::string_view record) {
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
-std::string_view TrimBlanks(std::string_view text);
 // A stored name as the screens show it: all 25 columns, control bytes as blanks, so
 // that a name cannot send commands to another caller's terminal.
 std::string ShownName(const std::string& name);

@@ -94,7 +94,7 @@ void PosixPlatform::PumpKeys() {
     if (!console_.Active()) return;
     FollowResize();
     while (keys_.size() < kKeyQueueCap) {
-        std::string bytes = console_.ReadWaiting(KeyDecoder::kPendingCap - decoder_.PendingBytes());
+        std::string bytes = console_.ReadWaiting(ConsoleKeyDecoder::kPendingCap - decoder_.PendingBytes());
         decoder_.Feed(bytes);
         DecodeKeys(false);
         if (!decoder_.Unfinished()) {
@@ -287,7 +287,7 @@ void PosixPlatform::RunCommandInterpreter() {
     RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
     console_.Resume();
     keys_.clear();
-    decoder_ = KeyDecoder();
+    decoder_ = ConsoleKeyDecoder();
     // A resize during the shell signals the shell's process group, not always the door.
     signals::TakeResize();
     MeasureConsole();

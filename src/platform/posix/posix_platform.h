@@ -85,7 +85,7 @@ private:
     TickClock clock_;
     Console console_;
     ConsoleRenderer renderer_;
-    KeyDecoder decoder_;
+    ConsoleKeyDecoder decoder_;
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
     int carrierWatch_ = 0;
