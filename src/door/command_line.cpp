@@ -39,6 +39,8 @@ const std::string kUsage =
     "                       telnet on the line, or never (default: on TCP sockets)\n"
     "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
     "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
+    "      --bulletin FILE  write a score bulletin as the call ends (repeatable;\n"
+    "                       .ans, .asc, .txt, .json or .html)\n"
     "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
     "      --check          say what the call these words start would be, and warn\n"
     "                       of set-up faults; opens no line, writes nothing\n"
@@ -51,11 +53,19 @@ const std::string kUsage =
     "them. The drop file and the node may each be given once. --init stands alone.\n"
     "\n"
     "Exit status: 0 for every ending of a call and every refusal, 1 for a file fault\n"
-    "or the error stop, 2 for a usage error.\n";
+    "or the error stop, 2 for a usage error.\n"
+    "\n"
+    "The sysop's tools, run beside calls (the first word exactly the tool's name):\n"
+    "  gallopwinds bulletin [-C FOLDER] [--top N] FILE...\n"
+    "  gallopwinds players [-C FOLDER] [--log PATH] COMMAND, COMMAND being one of\n"
+    "      list [--json], show NAME, set NAME FIELD=N..., rename OLD NEW,\n"
+    "      delete NAME, delete --damaged, new-season\n"
+    "gallopwinds players --help says more. A drop-file folder named bulletin or\n"
+    "players is given as ./players.\n";
 
 enum class Option {
     Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
-    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check, Bulletin,
 };
 
 struct OptionEntry {
@@ -77,6 +87,7 @@ const OptionEntry kOptions[] = {
     {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
     {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
     {"check", 0, false, Option::Check},
+    {"bulletin", 0, true, Option::Bulletin},
 };
 
 struct CharsetName {
@@ -194,6 +205,10 @@ void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::st
             }
         }
         return Fail(parse, shown + " takes cp437, utf8 or detect, not '" + value + "'");
+    case Option::Bulletin:
+        if (value.empty()) return Fail(parse, shown + " needs a path");
+        launch.bulletins.push_back(value);
+        return;
     case Option::Init:
         if (value.empty()) return Fail(parse, shown + " needs a folder");
         parse.initFolder = value;

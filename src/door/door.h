@@ -75,6 +75,9 @@ struct Door {
     // Run once by ExitToBoard before anything else, however the call ends: the
     // game keeps a race that was under way. Cleared before it runs.
     std::function<void()> beforeExit;
+    // Run once by ExitToBoard after the line is closed, however the call ends (the score
+    // bulletins): the caller is not kept waiting for it.
+    std::function<void()> afterCall;
 };
 
 }  // namespace gw

@@ -274,6 +274,11 @@ void ExitToBoard(Door& door) {
         door.platform.CloseLink();
         door.portOpen = false;
     }
+    if (door.afterCall) {
+        auto last = std::move(door.afterCall);
+        door.afterCall = nullptr;
+        last();
+    }
     door.platform.EndProgram(0);
 }
 

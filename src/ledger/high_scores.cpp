@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "door/door.h"
@@ -69,23 +70,23 @@ bool AskToView(Door& door) {
 }
 
 void ShowHeading(Door& door) {
-    ShowBannerTitle(door, " High Scores ");
-    SetColour(door, 10, 0);
-    MoveCursor(door, 7, 4);
-    PrintText(door, "Name                              Wins         Losses        Cash");
-    SetColour(door, 9, 0);
+    ShowBannerTitle(door, kHighScoresTitle);
+    SetColour(door, kScoreHeadingColour, 0);
+    MoveCursor(door, 7, kScoreHeadingColumn);
+    PrintText(door, kScoreHeading);
+    SetColour(door, kScoreListColour, 0);
 }
 
 void ShowScoreRow(Door& door, int row, const PlayerRecord& record) {
     const std::string wins = NumberText(record.wins);
     const std::string losses = NumberText(record.losses);
-    MoveCursor(door, row, 4);
+    MoveCursor(door, row, kScoreNameColumn);
     PrintText(door, ShownName(record.name));
-    MoveCursor(door, row, wins.size() == 1 ? 39 : 38);  // units line up under the heading
+    MoveCursor(door, row, ScoreWinsColumn(wins));
     PrintText(door, wins);
-    MoveCursor(door, row, losses.size() == 1 ? 53 : 52);
+    MoveCursor(door, row, ScoreLossesColumn(losses));
     PrintText(door, losses);
-    MoveCursor(door, row, 64);
+    MoveCursor(door, row, kScoreCashColumn);
     PrintText(door, SignedNumberText(record.cash));
 }
 
@@ -94,7 +95,7 @@ bool AskForMore(Door& door) {
     MoveCursor(door, 20, 4);
     PrintText(door, "More ");
     if (ChoiceBar(door, "Yes;No", 2) != 1) return false;
-    SetColour(door, 9, 0);
+    SetColour(door, kScoreListColour, 0);
     for (int row = kFirstListRow; row <= kFirstListRow + kRowsPerPage; ++row) {
         MoveCursor(door, row, 1);
         PrintText(door, std::string(80, ' '));
@@ -121,18 +122,47 @@ void ShowPages(Door& door, PlayerLedger& ledger) {
 std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, const ScoreRank* after,
                                       size_t count) {
     OpenPlayerFile(platform, ledger);
+    std::vector<ScoreEntry> page;
     std::string reason;
-    if (!ledger.file.LockShared(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
+    if (!ReadScorePage(ledger.file, after, count, page, reason)) platform.FatalError(ledger.path + ": cannot " + reason);
+    return page;
+}
+
+bool ReadScorePage(RecordFile& file, const ScoreRank* after, size_t count, std::vector<ScoreEntry>& page,
+                   std::string& reason) {
+    if (!file.LockShared(reason)) {
+        reason = "lock the file: " + reason;
+        return false;
+    }
     PageSelection selection(after, count);
-    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
+    const bool read = ScanRecords(file, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
             const std::string_view record = records.substr(at, kPlayerRecordBytes);
             selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), record);
         }
         return true;
-    });
-    ledger.file.Unlock();
-    return selection.Entries();
+    }, reason);
+    file.Unlock();
+    if (!read) return false;
+    page = selection.Entries();
+    return true;
+}
+
+bool ForEachInBoardOrder(RecordFile& file, size_t top, const std::function<void(const ScoreEntry&)>& visit,
+                         std::string& reason) {
+    // Larger pages mean fewer passes over the file for a long list; memory stays bounded.
+    constexpr size_t kPassRecords = 1024;
+    std::vector<ScoreEntry> page;
+    std::optional<ScoreRank> last;
+    for (size_t left = top; left > 0;) {
+        const size_t wanted = std::min(left, kPassRecords);
+        if (!ReadScorePage(file, last ? &*last : nullptr, wanted, page, reason)) return false;
+        for (const ScoreEntry& entry : page) visit(entry);
+        if (page.size() < wanted) return true;
+        left -= page.size();
+        last = page.back().rank;
+    }
+    return true;
 }
 
 void ShowHighScores(Door& door, PlayerLedger& ledger, const BoardConfig& config) {

@@ -143,13 +143,14 @@ std::string FixedField(const std::string& value, size_t width) {
     return field;
 }
 
-std::string ShownName(const std::string& name) {
-    std::string shown = FixedField(name, kPlayerNameBytes);
-    for (char& c : shown) {
+std::string ShownName(const std::string& name) { return ShownText(FixedField(name, kPlayerNameBytes)); }
+
+std::string ShownText(std::string text) {
+    for (char& c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) c = ' ';
     }
-    return shown;
+    return text;
 }
 
 std::string PlayerMatchKey(const std::string& callerName) {
@@ -200,17 +201,29 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
 
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
                     const std::function<bool(int64_t first, std::string_view records)>& visit) {
-    const int64_t count = WholeRecords(platform, ledger);
-    std::string chunk;
     std::string reason;
+    if (!ScanRecords(ledger.file, visit, reason)) platform.FatalError(ledger.path + ": cannot " + reason);
+}
+
+bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
+                 std::string& reason) {
+    int64_t size = 0;
+    if (!file.Size(size, reason)) {
+        reason = "find the file's size: " + reason;
+        return false;
+    }
+    const int64_t count = size / kPlayerRecordBytes;  // a torn tail is no record
+    std::string chunk;
     for (int64_t first = 0; first < count; first += kScanChunkRecords) {
         const int64_t records = std::min(kScanChunkRecords, count - first);
-        if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
-            PlayerFileFault(platform, ledger, "read the players", reason);
+        if (!file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
+            reason = "read the players: " + reason;
+            return false;
         }
         const size_t whole = chunk.size() / kPlayerRecordBytes * kPlayerRecordBytes;  // shrunk meanwhile
-        if (whole == 0 || !visit(first, std::string_view(chunk).substr(0, whole))) return;
+        if (whole == 0 || !visit(first, std::string_view(chunk).substr(0, whole))) return true;
     }
+    return true;
 }
 
 PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
@@ -272,16 +285,16 @@ void SavePlayerAs(Door& door, PlayerLedger& ledger, const PlayerRecord& record) 
 
 void ShowCreditBanner(Door& door) {
     ShowRule(door, 3, '=');
-    SetColour(door, 12, 0);
+    SetColour(door, kBannerCreditColour, 0);
     PrintCentred(door, 3, kCreditBannerText);
-    SetColour(door, 7, 0);
+    SetColour(door, kBannerRuleColour, 0);
     ShowRule(door, 4, '-');
     ShowRule(door, 6, '-');
 }
 
 void ShowBannerTitle(Door& door, const std::string& title) {
     ShowCreditBanner(door);
-    SetColour(door, 10, 0);
+    SetColour(door, kBannerTitleColour, 0);
     PrintCentred(door, 4, title);
 }
 

@@ -43,6 +43,8 @@ std::string FixedField(const std::string& value, size_t width);
 // A stored name as the screens show it: all 25 columns, control bytes as blanks, so
 // that a name cannot send commands to another caller's terminal.
 std::string ShownName(const std::string& name);
+// Any stored text as shown: control bytes (and DEL) as blanks.
+std::string ShownText(std::string text);
 // What a caller's name is looked up by: the part a record can hold, blanks trimmed.
 std::string PlayerMatchKey(const std::string& callerName);
 
@@ -52,6 +54,11 @@ struct PlayerLedger {
     RecordFile file;
     PlayerRecord current;
 };
+
+// The banner's colours, on black: its rules, the credit line and the title over it.
+constexpr int kBannerRuleColour = 7;
+constexpr int kBannerCreditColour = 12;
+constexpr int kBannerTitleColour = 10;
 
 // The credit line over the sign-in screen and the high-score board (56 columns).
 constexpr const char* kCreditBannerText = " " GW_TITLE "  Copyright 2026 by Larkspur Software ";
@@ -65,6 +72,11 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 // memory does not grow with the file. The caller holds the lock it needs.
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
                     const std::function<bool(int64_t first, std::string_view records)>& visit);
+
+// The same on any open player file, never stopping the program: false with what failed
+// ("read the players: ...") in `reason`.
+bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
+                 std::string& reason);
 
 enum class PlayerLookup { Returning, New, OnAnotherLine };
 

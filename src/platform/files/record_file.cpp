@@ -56,6 +56,15 @@ HoldResult RecordFile::HoldRecord(int64_t number, std::string& reason) {
     return HoldResult::Failed;
 }
 
+HoldResult RecordFile::HoldAllRecords(std::string& reason) {
+    switch (TryLock(fd_, F_WRLCK, kRecordHoldOffset, 0, reason)) {
+        case LockTry::Taken: return HoldResult::Held;
+        case LockTry::Busy: return HoldResult::HeldElsewhere;
+        case LockTry::Failed: break;
+    }
+    return HoldResult::Failed;
+}
+
 bool RecordFile::Size(int64_t& size, std::string& reason) {
     struct stat info {};
     if (fstat(fd_, &info) != 0) {

@@ -167,6 +167,17 @@ bool PosixPlatform::ConsoleApartFromLine() const {
 void PosixPlatform::LineOpened() {
     if (!ConsoleApartFromLine()) console_.Stop();
     line_->Speak(lineOptions_);
+    LogLine();
+}
+
+// What the sysop may need to know of the caller's line: the character set it was given
+// (and whether the terminal was asked), and where a socket's caller is.
+void PosixPlatform::LogLine() {
+    std::string fields = std::string("event=line charset=") + (line_->SpeaksUtf8() ? "utf8" : "cp437");
+    fields += lineOptions_.charset == CharsetChoice::Detect ? " how=asked" : " how=given";
+    const std::string address = line_->CallerAddress();
+    if (!address.empty()) fields += " address=" + address;
+    log_.Write(fields);
 }
 
 void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
