@@ -5,11 +5,13 @@
 // print); standard error is a pipe of its own.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +41,12 @@ inline std::string LineKindName(LineKind kind) {
     return "Unknown";
 }
 
+struct PlayerLogin {
+    uid_t uid;
+    gid_t group;  // the only group, and the primary one
+    mode_t umask;
+};
+
 struct ProgramSetup {
     std::vector<std::string> arguments;
     std::string folder;  // the working folder; empty: this one
@@ -54,6 +62,8 @@ struct ProgramSetup {
     std::vector<std::pair<int, rlim_t>> limits{};
     // Standard descriptors (0, 1, 2) the program starts without, as a careless parent leaves it.
     std::vector<int> closedStandard{};
+    // Another user the program runs as, as an ssh login starts it (needs root).
+    std::optional<PlayerLogin> login{};
 };
 
 // What the program's descriptors are at its start; kClosed leaves one closed.
@@ -96,6 +106,11 @@ inline pid_t StartProgram(const ProgramSetup& setup, const StartingDescriptors& 
     for (const auto& [resource, value] : setup.limits) {
         const rlimit limit{value, value};
         if (setrlimit(resource, &limit) != 0) _exit(125);
+    }
+    if (setup.login) {
+        umask(setup.login->umask);
+        const gid_t group = setup.login->group;
+        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(setup.login->uid) != 0) _exit(124);
     }
     if (fds.sessionTerminal >= 0) {
         setsid();
