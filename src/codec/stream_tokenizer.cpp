@@ -107,12 +107,19 @@ size_t StreamTokenizer::IdleBytes(const uint8_t* bytes, size_t count, StreamToke
     return 1;
 }
 
-// A command other than a pattern whose arguments are all there: they are read where they lie.
+// A command whose arguments are all there, a pattern's length, bytes and count too: they
+// are read where they lie.
 size_t StreamTokenizer::WholeAvatarCommand(const uint8_t* bytes, size_t count, StreamToken& token) {
     const uint8_t b = bytes[1];
     if (b >= kAvatarForms.size()) return 0;
     const AvatarForm form = kAvatarForms[b];
-    if (form.command == AvatarCommand::Unknown || form.command == AvatarCommand::RepeatPattern) return 0;
+    if (form.command == AvatarCommand::Unknown) return 0;
+    if (form.command == AvatarCommand::RepeatPattern) {
+        if (count < 4 || count < 4u + bytes[2]) return 0;
+        const size_t length = bytes[2];
+        token.count = bytes[3 + length];
+        return 3 + AvatarToken(form.command, bytes + 3, length, token);
+    }
     if (count < 2u + form.arguments) return 0;
     return 1 + AvatarToken(form.command, bytes + 2, form.arguments, token);
 }
