@@ -130,18 +130,25 @@ void RestoreLocalScreen(Door& door, const SavedScreen& saved) {
     door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
-// True when the minutes field on screen is not what the time check writes now
-// (not drawn yet, or blanked by a status message): the next pass mends it.
-bool MinutesFieldStale(Door& door, int64_t remaining) {
-    const std::string field = MinutesField(door, remaining);
-    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - kMinutesColumn + 1);
+// True when the cells of the status row from `column` on do not hold `field` in the status
+// colour (not drawn yet, or blanked by a status message): only then is it written.
+bool StatusCellsDiffer(Door& door, const std::string& field, int column) {
+    const auto colour = static_cast<uint8_t>(door.settings.numbers.statusColour);
+    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - column + 1);
     for (size_t i = 0; i < shown; ++i) {
-        if (door.video.CharacterAt(kStatusRow, kMinutesColumn + static_cast<int>(i)) !=
-            static_cast<uint8_t>(field[i])) {
+        const int at = column + static_cast<int>(i);
+        if (door.video.CharacterAt(kStatusRow, at) != static_cast<uint8_t>(field[i]) ||
+            door.video.AttributeAt(kStatusRow, at) != colour) {
             return true;
         }
     }
     return false;
+}
+
+// True when the minutes field on screen is not what the time check writes now: the next
+// pass mends it.
+bool MinutesFieldStale(Door& door, int64_t remaining) {
+    return StatusCellsDiffer(door, MinutesField(door, remaining), kMinutesColumn);
 }
 
 }  // namespace
@@ -189,8 +196,11 @@ void CheckCall(Door& door) {
 
 void UpdateCallTime(Door& door) {
     const int64_t remaining = RemainingSeconds(door);
+    // Each print checks the time: the field is written only when it changed, so that an
+    // unchanged screen is not presented again.
     if (door.settings.numbers.statusBarOn != 0) {
-        WriteStatus(door, MinutesField(door, remaining), kStatusRow, kMinutesColumn);
+        const std::string field = MinutesField(door, remaining);
+        if (StatusCellsDiffer(door, field, kMinutesColumn)) WriteStatus(door, field, kStatusRow, kMinutesColumn);
     }
     if (remaining <= 0) TimeLimitExpired(door);
     WarnOfTimeRunningOut(door, remaining);

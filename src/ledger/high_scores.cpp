@@ -19,7 +19,9 @@ constexpr int kFirstListRow = 8;
 constexpr int kRowsPerPage = 10;
 constexpr int kExitPromptRow = 23;
 
-// The best records seen so far on a pass, in the board's order; `slots` bounds them.
+// The ranks of the best records seen so far on a pass; `slots` bounds them. Only ranks
+// are kept (no bytes, no allocation per record), as a heap with the worst kept on top, so
+// a file in ascending cash, where every record displaces one, costs a few swaps a record.
 class PageSelection {
 public:
     PageSelection(const ScoreRank* after, size_t slots) : after_(after), slots_(slots) {
@@ -30,31 +32,34 @@ public:
     void Offer(int64_t index, std::string_view record) {
         const int32_t cash = StoredCash(record);
         // The quick test every record meets: most are turned away on their cash alone.
-        if (cash <= floor_ || cash > ceiling_) return;
+        if (cash <= floor_ || cash > ceiling_ || slots_ == 0) return;
         const ScoreRank rank{cash, index};
         if (after_ != nullptr && !after_->Before(rank)) return;  // shown on an earlier page
-        if (kept_.size() == slots_) kept_.pop_back();
-        auto at = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return rank.Before(k.rank); });
-        kept_.insert(at, Kept{rank, std::string(record)});
+        if (kept_.size() == slots_) {
+            std::pop_heap(kept_.begin(), kept_.end(), Better);
+            kept_.back() = rank;
+        } else {
+            kept_.push_back(rank);
+        }
+        std::push_heap(kept_.begin(), kept_.end(), Better);
         // The pass runs in file order, so equal cash never displaces a record kept before it.
-        if (kept_.size() == slots_) floor_ = kept_.back().rank.cash;
+        if (kept_.size() == slots_) floor_ = kept_.front().cash;
     }
 
-    std::vector<ScoreEntry> Entries() const {
-        std::vector<ScoreEntry> entries;
-        for (const Kept& k : kept_) entries.push_back({k.rank, DecodePlayerRecord(k.bytes)});
-        return entries;
+    // The kept ranks, best first.
+    std::vector<ScoreRank> Ranks() const {
+        std::vector<ScoreRank> ranks = kept_;
+        std::sort_heap(ranks.begin(), ranks.end(), Better);
+        return ranks;
     }
 
 private:
-    struct Kept {
-        ScoreRank rank;
-        std::string bytes;
-    };
+    static bool Better(const ScoreRank& a, const ScoreRank& b) { return a.Before(b); }
+
     const ScoreRank* after_;
     size_t slots_;
-    std::vector<Kept> kept_;
-    int64_t floor_ = std::numeric_limits<int64_t>::min();  // the last kept record's cash, once the page is full
+    std::vector<ScoreRank> kept_;
+    int64_t floor_ = std::numeric_limits<int64_t>::min();  // the worst kept record's cash, once the page is full
     int64_t ceiling_ = std::numeric_limits<int64_t>::max();  // the last shown record's cash
 };
 
@@ -131,8 +136,17 @@ std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, 
         }
         return true;
     });
+    // The kept records are read again by position under the same lock: a page's worth of reads.
+    std::vector<ScoreEntry> entries;
+    std::string bytes;
+    for (const ScoreRank& rank : selection.Ranks()) {
+        if (!ledger.file.ReadAt(rank.index * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
+            PlayerFileFault(platform, ledger, "read the players", reason);
+        }
+        entries.push_back({rank, DecodePlayerRecord(bytes)});
+    }
     ledger.file.Unlock();
-    return selection.Entries();
+    return entries;
 }
 
 void ShowHighScores(Door& door, PlayerLedger& ledger, const BoardConfig& config) {

@@ -65,13 +65,24 @@ int64_t WholeRecords(Platform& platform, PlayerLedger& ledger) {
     return size / kPlayerRecordBytes;
 }
 
-// The position (from 1) of the first record whose trimmed name is `key`; 0 when none.
-int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, PlayerRecord& found) {
+// True when a stored 25-byte name field, blanks trimmed, is `key`. A field that does not
+// start with a blank (nearly every one) is `key` and blanks exactly; most differ at once.
+bool NameFieldIs(std::string_view field, std::string_view key) {
+    if (field.empty() || field[0] == ' ' || key.empty()) return TrimBlanks(field) == key;
+    if (field[0] != key[0] || key.size() > field.size()) return false;
+    if (field.compare(0, key.size(), key) != 0) return false;
+    return field.find_first_not_of(' ', key.size()) == std::string_view::npos;
+}
+
+// The position (from 1) of the first record from index `from` on whose trimmed name is
+// `key`; 0 when none. `found` receives its bytes.
+int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t from,
+                   PlayerRecord& found) {
     int64_t position = 0;
-    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
+    ScanPlayerFile(platform, ledger, from, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
             const std::string_view record = records.substr(at, kPlayerRecordBytes);
-            if (TrimBlanks(record.substr(0, kPlayerNameBytes)) != key) continue;
+            if (!NameFieldIs(record.substr(0, kPlayerNameBytes), key)) continue;
             found = DecodePlayerRecord(record);
             position = first + static_cast<int64_t>(at / kPlayerRecordBytes) + 1;
             return false;
@@ -201,10 +212,15 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
 
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
                     const std::function<bool(int64_t first, std::string_view records)>& visit) {
+    ScanPlayerFile(platform, ledger, 0, visit);
+}
+
+void ScanPlayerFile(Platform& platform, PlayerLedger& ledger, int64_t from,
+                    const std::function<bool(int64_t first, std::string_view records)>& visit) {
     const int64_t count = WholeRecords(platform, ledger);
     std::string chunk;
     std::string reason;
-    for (int64_t first = 0; first < count; first += kScanChunkRecords) {
+    for (int64_t first = from; first < count; first += kScanChunkRecords) {
         const int64_t records = std::min(kScanChunkRecords, count - first);
         if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
             PlayerFileFault(platform, ledger, "read the players", reason);
@@ -214,16 +230,44 @@ void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
     }
 }
 
-PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
-                             int16_t racesPerDay, const std::string& today) {
+namespace {
+
+// The record at `position` as it is now, read under the shared lock so that no save is
+// half written; false when it no longer bears the name (the file was cut or replaced).
+bool RereadRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t position,
+                  PlayerRecord& found) {
+    std::string reason;
+    if (!ledger.file.LockShared(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
+    std::string bytes;
+    if (!ledger.file.ReadAt((position - 1) * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
+        PlayerFileFault(platform, ledger, "read the players", reason);
+    }
+    ledger.file.Unlock();
+    if (bytes.size() != kPlayerRecordBytes || !NameFieldIs(std::string_view(bytes).substr(0, kPlayerNameBytes), key)) {
+        return false;
+    }
+    found = DecodePlayerRecord(bytes);
+    return true;
+}
+
+PlayerLookup SignInAsReturning(Platform& platform, PlayerLedger& ledger, PlayerRecord found, int64_t position) {
+    // Saves go where the record was found, whatever number a damaged file holds.
+    found.recordNumber = static_cast<int32_t>(position);
+    ledger.current = found;
+    return HoldForTheCall(platform, ledger, PlayerLookup::Returning);
+}
+
+}  // namespace
+
+PlayerLookup FindOrAddPlayerAfter(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                                  int16_t racesPerDay, const std::string& today, int64_t searched) {
     OpenPlayerFile(platform, ledger);
+    const std::string key = PlayerMatchKey(callerName);
     LockForWriting(platform, ledger);
     PlayerRecord found;
-    if (int64_t position = FindRecord(platform, ledger, PlayerMatchKey(callerName), found)) {
-        // Saves go where the record was found, whatever number a damaged file holds.
-        found.recordNumber = static_cast<int32_t>(position);
-        ledger.current = found;
-        const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::Returning);
+    // A copy on another line may have added the caller since the search without the lock.
+    if (int64_t position = FindRecord(platform, ledger, key, searched, found)) {
+        const PlayerLookup lookup = SignInAsReturning(platform, ledger, found, position);
         ledger.file.Unlock();
         return lookup;
     }
@@ -237,6 +281,24 @@ PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std
     const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::New);
     ledger.file.Unlock();
     return lookup;
+}
+
+// The long search takes no lock, so callers on other lines never queue behind it: names
+// already stored never change, and only the tail grows. The record found is read again
+// under the shared lock (the one saved last); the write lock is only for the tail and the append.
+PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                             int16_t racesPerDay, const std::string& today) {
+    OpenPlayerFile(platform, ledger);
+    const std::string key = PlayerMatchKey(callerName);
+    const int64_t searched = WholeRecords(platform, ledger);
+    PlayerRecord found;
+    if (int64_t position = FindRecord(platform, ledger, key, 0, found)) {
+        if (RereadRecord(platform, ledger, key, position, found)) {
+            return SignInAsReturning(platform, ledger, found, position);
+        }
+        return FindOrAddPlayerAfter(platform, ledger, callerName, racesPerDay, today, 0);
+    }
+    return FindOrAddPlayerAfter(platform, ledger, callerName, racesPerDay, today, searched);
 }
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config) {

@@ -64,14 +64,23 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 // memory does not grow with the file. The caller holds the lock it needs.
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
                     const std::function<bool(int64_t first, std::string_view records)>& visit);
+// The same from the record of index `from` on.
+void ScanPlayerFile(Platform& platform, PlayerLedger& ledger, int64_t from,
+                    const std::function<bool(int64_t first, std::string_view records)>& visit);
 
 enum class PlayerLookup { Returning, New, OnAnotherLine };
 
 // Loads the caller's record into `current`, or appends a new one and loads that, and
-// holds it for the rest of the call, all under the file's exclusive lock. OnAnotherLine
-// when another call holds the record: nothing is to be written then.
+// holds it for the rest of the call. The search takes no lock; only a look at the records
+// added meanwhile and the append take the exclusive one. OnAnotherLine when another call
+// holds the record: nothing is to be written then.
 PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
-                     int16_t racesPerDay, const std::string& today);
+                             int16_t racesPerDay, const std::string& today);
+// The second half of it, under the exclusive lock: the records from index `searched` on
+// (those the search without the lock may have missed) are looked at, then the caller is
+// appended if still not found.
+PlayerLookup FindOrAddPlayerAfter(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                                  int16_t racesPerDay, const std::string& today, int64_t searched);
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);
 void SavePlayer(Door& door, PlayerLedger& ledger);

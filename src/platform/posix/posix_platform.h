@@ -94,6 +94,10 @@ private:
     LineOptions lineOptions_;
     LogFile log_;
     ScreenMemory cells_{};
+    // The cells last presented before a console was attached; the local video that holds
+    // them lives for the whole call.
+    const ScreenMemory* unshown_ = nullptr;
+    long screenCopies_ = 0;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     std::mt19937 random_;
