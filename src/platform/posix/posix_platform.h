@@ -55,6 +55,8 @@ public:
     void OpenLog(const std::string& path) override { log_.Open(path); }
     void SetLogContext(const std::string& fields) override { log_.SetContext(fields); }
     void WriteLogLine(const std::string& fields) override { log_.Write(fields); }
+    // How many presented screens were copied for the console (none without one).
+    long ScreenCopies() const { return screenCopies_; }
 
 protected:
     void DoEndProgram(int exitCode) override;
