@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    static constexpr size_t kRoom = 256;  // ranks appended between selections
+    static constexpr size_t kRoom = 64;  // ranks appended between selections
     static bool Better(const ScoreRank& a, const ScoreRank& b) { return a.Before(b); }
 
     void KeepTheBest() {

@@ -24,8 +24,9 @@ constexpr size_t kCashAt = kStoredCashAt;
 constexpr size_t kRecordNumberAt = 47;
 
 constexpr int32_t kNewPlayerCash = 100;
-// Records read at a time on a pass over the file.
-constexpr int64_t kScanChunkRecords = 4096;
+// Records read at a time on a pass over the file: 26 KB, which stays in the processor's
+// nearest caches and keeps a call's peak resident memory low; more gained no speed.
+constexpr int64_t kScanChunkRecords = 512;
 
 void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
