@@ -1,12 +1,17 @@
 # make        the door alone, optimised, in build/ (needs only CMake and a C++20 compiler)
 # make play   the door in local mode in play/
 # make test   everything, warnings as errors, in build-test/, then every test
-# make install, make asan, make bench, make fuzz, make clean: see the README.
+# make web    the web page in build-web/site; make web-play plays it in a browser
+# make install, make uninstall, make deb, make asan, make bench, make fuzz, make clean: see the README.
 BUILD ?= build
 TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD ?= build-deb
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8023
+DOOR_PORT ?= 2324
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -25,7 +30,7 @@ SANITIZER_LOG = $(CURDIR)/$(ASAN_BUILD)/sanitizer
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:log_path=$(SANITIZER_LOG) \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZER_LOG)
 
-.PHONY: all door play test install asan bench fuzz clean
+.PHONY: all door play play-folder web web-play test install uninstall deb asan bench fuzz clean
 
 all: door
 
@@ -35,11 +40,22 @@ door:
 	cmake --build $(BUILD) -j $(JOBS) --target gallopwinds
 
 # Local mode in a play folder made from the bundled board.cfg and pictures.
-play: door
+play: door play-folder
+	cd play && "$(abspath $(BUILD))/gallopwinds"
+
+play-folder:
 	@mkdir -p play
 	@cp -n assets/board.cfg play/ 2>/dev/null || true
 	@cp assets/pony2.ANS assets/pony2.ASC play/ 2>/dev/null || true
-	cd play && "$(abspath $(BUILD))/gallopwinds"
+
+# The web page and the xterm.js files it loads, which npm fetches (see the README).
+web:
+	@scripts/ensure-deps web
+	web/build-site $(WEB_BUILD)/site
+
+# The page served by websockify and the door behind it on loopback ports, until Ctrl-C.
+web-play: door web play-folder
+	@web/play "$(abspath $(BUILD))/gallopwinds" play $(WEB_BUILD)/site $(WEB_PORT) $(DOOR_PORT)
 
 test:
 	@scripts/ensure-deps test
@@ -47,8 +63,23 @@ test:
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# A page built by make web goes along; installing it needs no npm.
 install: door
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip --prefix "$(PREFIX)"
+
+# Removes what make install put with the same PREFIX and DESTDIR.
+uninstall: door
+	@DESTDIR="$(DESTDIR)" scripts/uninstall cmake $(BUILD) "$(PREFIX)"
+
+# The Debian package, built from a copy of the checkout so that dpkg-buildpackage writes
+# nothing outside it; the .deb lands in $(DEB_BUILD)/.
+deb:
+	@scripts/ensure-deps deb
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/gallopwinds
+	tar -c --exclude-vcs --exclude=./build --exclude='./build-*' --exclude=./play --exclude=./web/node_modules -f - . \
+		| tar -x -C $(DEB_BUILD)/gallopwinds
+	cd $(DEB_BUILD)/gallopwinds && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error $(DEB_BUILD)/*.changes
 
 asan:
 	@scripts/ensure-deps test

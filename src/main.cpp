@@ -6,7 +6,9 @@
 #include "door/command_line.h"
 #include "door/door_folder.h"
 #include "game/game.h"
+#include "tools/check.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/standard_descriptors.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ std::string ProgramPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gw::FillStandardDescriptors();
     // Help, version and usage errors touch no file and start nothing.
     const gw::CommandLine command = gw::ParseCommandLine(argc, argv);
     switch (command.action) {
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
     case gw::CommandAction::Version: std::printf("%s\n", command.text.c_str()); return 0;
     case gw::CommandAction::Usage: std::fprintf(stderr, "%s\n", command.text.c_str()); return 2;
     case gw::CommandAction::Init: return gw::MakeDoorFolder(command.text, ProgramPath(argv[0]), std::cout, std::cerr);
+    case gw::CommandAction::Check: {
+        gw::PosixPlatform platform;
+        return gw::RunCheck(platform, command.launch, std::cout);
+    }
     case gw::CommandAction::Run: break;
     }
     gw::PosixPlatform platform;

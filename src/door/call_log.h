@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "door/caller_info.h"
+
 namespace gw {
 
 struct Door;
@@ -16,7 +18,7 @@ enum class CallEnding { Quit, LostCarrier, Idle, TimeUp, SysopExit, SysopHangUp,
 
 struct LogField {
     std::string key;
-    std::string value;  // code page 437; quoted in the line when it holds a blank or a quote
+    std::string value;  // code page 437; quoted in the line when it holds a blank or a quote, cut when long
 };
 
 // One line: event=<event> then the fields, after the call's node and name.
@@ -25,9 +27,10 @@ void LogEvent(Door& door, const std::string& event, const std::vector<LogField>&
 void LogEvent(Platform& platform, const std::string& event, const std::vector<LogField>& fields);
 // The fields that name a call on each of its lines: node=2 name="Robin Goodfellow".
 std::string LogContext(int node, const std::string& playerName);
-// A value in quotes, its quotes and backslashes escaped.
-std::string QuotedLogValue(const std::string& value);
 // The name of an ending in the log.
 const char* EndingName(CallEnding ending);
+// The names of a drop file's layout and of a graphics mode, as the start line gives them.
+const char* DropFileKindName(DropFileKind kind);
+const char* GraphicsName(int32_t graphicsMode);
 
 }  // namespace gw

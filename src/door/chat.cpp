@@ -4,6 +4,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/repaint.h"
 #include "door/watchdog.h"
 #include "term/output.h"
 
@@ -16,6 +17,7 @@ constexpr char kCarriageReturn = 13;
 constexpr char kBackspace = 8;
 constexpr char kDelete = 127;  // what many terminals send for their Backspace key
 constexpr char kEscape = 27;
+constexpr char kFormFeed = 12;
 
 enum class Speaker { None, Sysop, Caller };
 
@@ -29,18 +31,28 @@ struct ChatKey {
     Speaker from = Speaker::None;
 };
 
+// A VT terminal takes a form feed as a line feed: the chat clears with the
+// caller's own clear instead.
+std::string StartText(Door& door) {
+    std::string text = door.settings.texts.chatStartText;
+    if (!text.empty() && text[0] == kFormFeed) text.replace(0, 1, ClearText(door));
+    return text;
+}
+
 void Open(Door& door) {
     const DoorTexts& texts = door.settings.texts;
     door.settings.numbers.chatActive = 1;
-    PrintLine(door, texts.chatStartText);
+    PrintLine(door, StartText(door));
     ShowLocal(door, texts.chatHelpText);
     PrintLine(door, texts.chatGreetingText);
     FlushInput(door);
 }
 
-void Close(Door& door) {
+// The game's screen comes back as it was before the chat, on both sides.
+void Close(Door& door, const ScreenRecord& game) {
     PrintLine(door, door.settings.texts.chatEndText);
     door.settings.numbers.chatActive = 0;
+    GiveScreenBack(door, game);
     ++door.time.sysopBreaks;
 }
 
@@ -127,6 +139,7 @@ bool TakeKey(Door& door, ChatLine& line, const ChatKey& key) {
 }  // namespace
 
 void SysopChat(Door& door) {
+    const ScreenRecord game = RecordScreen(door);
     Open(door);
     ChatLine line;
     for (;;) {
@@ -139,7 +152,7 @@ void SysopChat(Door& door) {
             ReleaseTimeSliceFor(door, TicksToNextDeadline(door));
         }
     }
-    Close(door);
+    Close(door, game);
 }
 
 }  // namespace gw

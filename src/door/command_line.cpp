@@ -37,6 +37,9 @@ const std::string kUsage =
     "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
     "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
     "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
+    "      --check          say what the call these words start would be, and warn\n"
+    "                       of set-up faults; opens no line, writes nothing\n"
+    "                       (exit 0: the call would start, 1: it would not)\n"
     "  -h, --help           show this text\n"
     "  -V, --version        show the version\n"
     "\n"
@@ -49,7 +52,7 @@ const std::string kUsage =
 
 enum class Option {
     Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
-    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check,
 };
 
 struct OptionEntry {
@@ -70,6 +73,7 @@ const OptionEntry kOptions[] = {
     {"ascii", 0, false, Option::Ascii},         {"telnet", 0, false, Option::Telnet},
     {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
     {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
+    {"check", 0, false, Option::Check},
 };
 
 struct CharsetName {
@@ -122,12 +126,34 @@ struct Parse {
     std::string callerOnlyOption;  // the first option that only a --name/--ask-name call takes
     std::optional<std::string> initFolder;
     bool otherOptions = false;  // any option but --init
+    int checks = 0;             // --check given: the call's own words are the others
     std::optional<CommandLine> finished;  // help, version, or a usage error
 };
 
+// The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    // The second byte's range rules out overlong forms, surrogates and C1 controls (U+0080-U+009F).
+    unsigned low = 0x80, high = 0xBF;
+    if (lead == 0xC2) low = 0xA0;
+    else if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    else if (lead < 0xC2 || lead > 0xF4) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
 void Fail(Parse& parse, const std::string& reason) {
     if (!parse.finished) {
-        parse.finished = CommandLine{CommandAction::Usage, {}, "gallopwinds: " + reason + "; try gallopwinds --help"};
+        const std::string line = "gallopwinds: " + EscapedForTerminal(reason) + "; try gallopwinds --help";
+        parse.finished = CommandLine{CommandAction::Usage, {}, line};
     }
 }
 
@@ -197,6 +223,7 @@ void ApplyFlag(Parse& parse, Option id, const std::string& shown) {
     case Option::Telnet: launch.line.telnet = TelnetChoice::On; return;
     case Option::NoTelnet: launch.line.telnet = TelnetChoice::Off; return;
     case Option::Utf8: launch.line.charset = CharsetChoice::Utf8; return;
+    case Option::Check: ++parse.checks; return;
     default: return;
     }
 }
@@ -327,6 +354,23 @@ void CheckCallerGiven(Parse& parse, bool anyWord) {
 
 }  // namespace
 
+std::string EscapedForTerminal(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : (byte >= 0x20 && byte != 0x7F) ? 1 : 0;
+        if (length == 0) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+            ++at;
+        } else {
+            shown.append(text, at, length);
+            at += length;
+        }
+    }
+    return shown;
+}
+
 CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     Parse parse;
     ReadWords(parse, words);
@@ -338,9 +382,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     }
     PlaceWords(parse);
     if (!parse.finished) CheckCombination(parse);
-    if (!parse.finished) CheckCallerGiven(parse, !words.empty());
+    if (!parse.finished) CheckCallerGiven(parse, words.size() > static_cast<size_t>(parse.checks));
     if (parse.finished) return *parse.finished;
-    return CommandLine{CommandAction::Run, parse.launch, ""};
+    return CommandLine{parse.checks > 0 ? CommandAction::Check : CommandAction::Run, parse.launch, ""};
 }
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]) {

@@ -9,11 +9,12 @@
 
 namespace gw {
 
-enum class CommandAction { Run, Help, Version, Init, Usage };
+// Check: say what the Run of the same options would be, starting nothing.
+enum class CommandAction { Run, Check, Help, Version, Init, Usage };
 
 struct CommandLine {
     CommandAction action = CommandAction::Run;
-    LaunchOptions launch;  // for Run
+    LaunchOptions launch;  // for Run and Check
     // Help: the usage text; Version: the version line; Init: the folder to make;
     // Usage: the one line saying what is wrong.
     std::string text;
@@ -22,6 +23,10 @@ struct CommandLine {
 // The words after the program's name. Pure: touches nothing.
 CommandLine ParseCommandLine(const std::vector<std::string>& words);
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
+
+// Bytes as the sysop's terminal may show them: control bytes (C1 in UTF-8 too) and bytes that
+// are no UTF-8 as \xHH, so that text cannot send the terminal a command.
+std::string EscapedForTerminal(const std::string& text);
 
 // What --help prints.
 const std::string& UsageText();

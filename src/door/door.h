@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/launch_options.h"
 #include "platform/platform.h"
+#include "term/ascii_lines.h"
 #include "term/interpreter.h"
 #include "term/local_video.h"
 
@@ -52,6 +53,7 @@ struct Door {
     DoorSettings settings;
     LocalVideo video;
     LocalScreen screen;
+    CallerLines callerLines;  // what an ASCII caller has been sent of the screen
     int16_t graphicsMode = 0;  // 0 ASCII, 1 ANSI, 2+ AVATAR
     int16_t portNumber = 0;
     bool localMode = true;

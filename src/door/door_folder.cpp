@@ -1,5 +1,6 @@
 #include "door/door_folder.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -26,7 +27,14 @@ bool HoldsShippedFiles(const fs::path& folder) {
 
 fs::path ProgramFolder(const std::string& programPath) { return fs::path(programPath).parent_path(); }
 
-// Copies one file unless the folder has it already, in any case of its name.
+// A fault naming the file, on one line.
+bool CopyFault(const fs::path& from, const fs::path& target, const std::string& why, std::ostream& err) {
+    err << "gallopwinds: cannot copy " << from.string() << " to " << target.string() << ": " << why << "\n";
+    return false;
+}
+
+// Copies one file unless the folder has it already, in any case of its name. The copy is
+// a new file, never written through a link that is in the way.
 bool PlaceFile(const fs::path& from, const fs::path& folder, const char* name, std::ostream& out,
                std::ostream& err) {
     const fs::path target = folder / name;
@@ -35,19 +43,19 @@ bool PlaceFile(const fs::path& from, const fs::path& folder, const char* name, s
         out << "Kept " << existing << " (already there)\n";
         return true;
     }
-    std::error_code error;
-    fs::copy_file(from / name, target, fs::copy_options::none, error);
-    if (error == std::errc::file_exists) {
-        out << "Kept " << target.string() << " (already there)\n";
-        return true;
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileBytes((from / name).string(), bytes, reason)) return CopyFault(from / name, target, reason, err);
+    WrittenFile copy;
+    FileFault fault;
+    if (!copy.Open(target.string(), WriteOpening{.mustBeNew = true}, fault)) {
+        if (fault.error == EEXIST && !fault.NotRegular()) {
+            out << "Kept " << target.string() << " (already there)\n";
+            return true;
+        }
+        return CopyFault(from / name, target, target.string() + " " + fault.Reason(), err);
     }
-    if (error) {
-        err << "gallopwinds: cannot copy " << (from / name).string() << " to " << target.string() << ": "
-            << error.message() << "\n";
-        return false;
-    }
-    // A read-only source (a packaged tree) must not leave the sysop a board.cfg they cannot edit.
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    if (!copy.Write(bytes, reason) || !copy.Close(reason)) return CopyFault(from / name, target, reason, err);
     out << "Copied " << target.string() << "\n";
     return true;
 }

@@ -390,6 +390,11 @@ CallerInfo ReadDropFile(Platform& platform, const std::string& dropFile, DropFil
     return ReadDropFile(platform, launch, kind);
 }
 
+int CallNode(const LaunchOptions& launch, const CallerInfo& caller) {
+    if (launch.NodeGiven()) return launch.node;
+    return caller.node > 0 ? caller.node : 1;
+}
+
 DropFileKind DropFileKindOf(const std::string& path) {
     const std::string name = OwnName(path);
     DropFileKind kind = DropFileKind::NoMatch;

@@ -15,6 +15,9 @@ CallerInfo ReadDropFile(Platform& platform, const LaunchOptions& launch, DropFil
 // The same for one drop file's path (empty: local mode).
 CallerInfo ReadDropFile(Platform& platform, const std::string& dropFile, DropFileKind* kind = nullptr);
 
+// The call's node: the one given with -N, else the drop file's own, else 1.
+int CallNode(const LaunchOptions& launch, const CallerInfo& caller);
+
 // The layout a drop file's own name (never the folders above it) names, in any case.
 DropFileKind DropFileKindOf(const std::string& path);
 // A port text as boards write it ("COM1:", "2", " COM10 "): the number, 0 for anything else.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "door/door.h"
+#include "door/repaint.h"
 #include "door/startup.h"
 #include "door/watchdog.h"
 #include "term/output.h"
@@ -162,6 +163,13 @@ std::string DecodeCallerKey(Door& door) {
     return {};  // one endless sequence: later reads drop the rest of it
 }
 
+// A repaint key is answered here, wherever a key is read, and reaches no one.
+std::string UnlessRepaint(Door& door, std::string key) {
+    if (!IsRepaintKey(key)) return key;
+    RepaintScreen(door);
+    return {};
+}
+
 // Waits until `poll` gives a key.
 std::string WaitForKey(Door& door, std::string (*poll)(Door&)) {
     UpdateCallTime(door);
@@ -249,6 +257,7 @@ int KeyWaiting(Door& door) {
 }
 
 void WaitForInput(Door& door) {
+    FlushCallerLines(door);  // an ASCII caller reads what was drawn before it answers
     IdleCount count = FreshIdleCount(door);
     const int32_t limit = door.settings.numbers.inactivitySeconds;
     while (KeyWaiting(door) == 0) {
@@ -268,10 +277,10 @@ void WaitForInput(Door& door) {
 
 std::string PollKey(Door& door) {
     UpdateCallTime(door);
-    if (door.platform.LocalKeyWaiting()) return door.platform.ReadLocalKey();
+    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, door.platform.ReadLocalKey());
     if (CallerByteWaiting(door)) {
         door.callerKeys.decoder.Reset();  // the raw byte is no part of a sequence being decoded
-        return std::string(1, static_cast<char>(TakeCallerByte(door)));
+        return UnlessRepaint(door, std::string(1, static_cast<char>(TakeCallerByte(door))));
     }
     return {};
 }
@@ -286,8 +295,8 @@ std::string PollCallerKey(Door& door) {
 std::string PollKeyDecodedWithEsc(Door& door) {
     UpdateCallTime(door);
     // The local keyboard's keys come decoded already, a lone ESC included.
-    if (door.platform.LocalKeyWaiting()) return KnownKey(door.platform.ReadLocalKey());
-    return PollCallerKey(door);
+    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, KnownKey(door.platform.ReadLocalKey()));
+    return UnlessRepaint(door, PollCallerKey(door));
 }
 
 std::string PollKeyDecoded(Door& door) {

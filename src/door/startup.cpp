@@ -54,64 +54,23 @@ void PrepareLocalScreen(Door& door) {
     door.screen.ResetLocalScreen(door.video.Monochrome(), door.settings.numbers.avatarEnabled != 0);
 }
 
-// How the caller's line runs, decided once from the command line, the drop file and board.cfg.
-enum class LineChoice {
-    None,           // local mode: the sysop at the console, no line at all
-    BoardLine,      // the board's own line on standard input and output
-    BoardOrSerial,  // link mode 0: the board's line when it answers, else the port's serial device
-    Serial,         // link mode 1: the port's serial device
-    HandedSocket,   // a DOOR32.SYS socket
-    HandedSerial,   // a DOOR32.SYS serial device
-};
-
 // The board's own line takes no port number, but 0 would open none.
 constexpr int16_t kBoardLinePort = 1;
 
-// Local mode only where nobody but the sysop can be at the terminal. A drop file
-// that says port 0, a port text that does not parse, and a link mode board.cfg does
-// not know all leave a board's caller on standard input and output.
-LineChoice ChooseLine(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode) {
-    if (launch.callerMode) return LineChoice::BoardLine;  // never the sysop's, even with --local
-    if (launch.local) return LineChoice::None;  // whatever the drop file says: no device opened
-    if (launch.dropFile.empty()) return LineChoice::None;
-    switch (commType) {
-    case CommType::Local: return LineChoice::BoardLine;
-    case CommType::Serial: return LineChoice::HandedSerial;
-    case CommType::Telnet: return LineChoice::HandedSocket;
-    case CommType::NotSaid: break;
-    }
-    if (port == 0) return LineChoice::BoardLine;
-    return linkMode == kLinkDirect ? LineChoice::Serial : LineChoice::BoardOrSerial;
-}
-
 // A FOSSIL link is only taken when a driver answers.
-void ChooseLink(Door& door, LineChoice choice) {
-    door.localMode = choice == LineChoice::None;
-    switch (choice) {
+void ChooseLink(Door& door, const LinePlan& plan) {
+    door.localMode = plan.choice == LineChoice::None;
+    switch (plan.choice) {
     case LineChoice::None: door.linkMode = kLinkNone; return;
     case LineChoice::BoardLine: door.linkMode = kLinkFossil; return;
-    case LineChoice::BoardOrSerial: {
-        const bool fossil = door.platform.FossilPresent(door.portNumber);
+    case LineChoice::BoardOrSerial:
         ClearLocalScreen(door);
-        door.linkMode = fossil ? kLinkFossil : kLinkDirect;
+        door.linkMode = plan.boardLineAnswers ? kLinkFossil : kLinkDirect;
         return;
-    }
     case LineChoice::Serial:
     case LineChoice::HandedSocket:
     case LineChoice::HandedSerial: door.linkMode = kLinkDirect; return;
     }
-}
-
-CallerPlace PlaceOf(LineChoice choice, bool boardLineAnswers) {
-    switch (choice) {
-    case LineChoice::None: return CallerPlace::None;
-    case LineChoice::BoardLine: return CallerPlace::StandardIo;
-    case LineChoice::BoardOrSerial: return boardLineAnswers ? CallerPlace::StandardIo : CallerPlace::OwnLine;
-    case LineChoice::Serial:
-    case LineChoice::HandedSocket:
-    case LineChoice::HandedSerial: return CallerPlace::OwnLine;
-    }
-    return CallerPlace::StandardIo;
 }
 
 // Said at the start: in the log, and where the sysop asked for something the door did not do,
@@ -142,8 +101,10 @@ void OpenTheLine(Door& door, LineChoice choice, int16_t flowControl, int16_t irq
     door.platform.OpenLink(port, irqSetting, flowControl, door.linkMode == kLinkFossil);
 }
 
-void OpenTheLink(Door& door, LineChoice choice, int16_t flowControl, int16_t irq) {
+void OpenTheLink(Door& door, const LinePlan& plan, int16_t flowControl, int16_t irq, const std::string& serialRefusal) {
+    const LineChoice choice = plan.choice;
     if (choice == LineChoice::None) return;
+    if (!serialRefusal.empty() && DrivesSerialDevice(plan)) door.platform.FatalError(serialRefusal);
     door.platform.SetLineOptions(LineOptionsFor(door));
     OpenTheLine(door, choice, flowControl, irq);
     door.portOpen = true;
@@ -207,12 +168,52 @@ std::string NoticeFor(const LaunchOptions& launch, ConsoleReason reason) {
     }
 }
 
+// Local mode only where nobody but the sysop can be at the terminal. A drop file
+// that says port 0, a port text that does not parse, and a link mode board.cfg does
+// not know all leave a board's caller on standard input and output.
+LineChoice ChooseLine(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode) {
+    if (launch.callerMode) return LineChoice::BoardLine;  // never the sysop's, even with --local
+    if (launch.local) return LineChoice::None;  // whatever the drop file says: no device opened
+    if (launch.dropFile.empty()) return LineChoice::None;
+    switch (commType) {
+    case CommType::Local: return LineChoice::BoardLine;
+    case CommType::Serial: return LineChoice::HandedSerial;
+    case CommType::Telnet: return LineChoice::HandedSocket;
+    case CommType::NotSaid: break;
+    }
+    if (port == 0) return LineChoice::BoardLine;
+    return linkMode == kLinkDirect ? LineChoice::Serial : LineChoice::BoardOrSerial;
+}
+
 }  // namespace
 
-CallerPlace CallerPlaceFor(const LaunchOptions& launch, int16_t port, CommType commType, int16_t linkMode,
-                           bool boardLineAnswers) {
-    return PlaceOf(ChooseLine(launch, port, commType, linkMode), boardLineAnswers);
+LinePlan PlanLine(Platform& platform, const LaunchOptions& launch, const DoorSettings& settings, int16_t linkMode) {
+    LinePlan plan;
+    plan.port = PortNumberOf(settings.texts.portText);
+    plan.choice = ChooseLine(launch, plan.port, settings.link.commType, linkMode);
+    plan.boardLineAnswers = plan.choice == LineChoice::BoardOrSerial && platform.FossilPresent(plan.port);
+    return plan;
 }
+
+CallerPlace PlaceOf(const LinePlan& plan) {
+    switch (plan.choice) {
+    case LineChoice::None: return CallerPlace::None;
+    case LineChoice::BoardLine: return CallerPlace::StandardIo;
+    case LineChoice::BoardOrSerial: return plan.boardLineAnswers ? CallerPlace::StandardIo : CallerPlace::OwnLine;
+    case LineChoice::Serial:
+    case LineChoice::HandedSocket:
+    case LineChoice::HandedSerial: return CallerPlace::OwnLine;
+    }
+    return CallerPlace::StandardIo;
+}
+
+// Link mode 0 falls back to the serial device when the board's line does not answer.
+bool DrivesSerialDevice(const LinePlan& plan) {
+    if (plan.choice == LineChoice::BoardOrSerial) return !plan.boardLineAnswers;
+    return plan.choice == LineChoice::Serial || plan.choice == LineChoice::HandedSerial;
+}
+
+int16_t PortNumberOf(const std::string& portText) { return Low16Bits(ParseInteger(portText)); }
 
 ConsoleDecision DecideConsole(const LaunchOptions& launch, CallerPlace caller, const StandardIoFacts& standardIo) {
     ConsoleDecision decision;
@@ -235,18 +236,16 @@ void ClearLocalScreen(Door& door) {
 }
 
 void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16_t flowControl,
-               int16_t irq) {
+               int16_t irq, const std::string& serialRefusal) {
     door.settings = settings;
     PrepareLocalScreen(door);
     door.viewerKeyCheck = true;
-    door.portNumber = Low16Bits(ParseInteger(door.settings.texts.portText));
+    door.portNumber = PortNumberOf(door.settings.texts.portText);
     door.graphicsMode = Low16Bits(ParseInteger(door.settings.texts.graphicsText));
-    const LineChoice choice =
-        ChooseLine(door.launch, door.portNumber, door.settings.link.commType, linkMode);
-    ChooseLink(door, choice);
-    OpenTheLink(door, choice, flowControl, irq);
-    const ConsoleDecision console =
-        DecideConsole(door.launch, PlaceOf(choice, door.linkMode == kLinkFossil), door.platform.LookAtStandardIo());
+    const LinePlan plan = PlanLine(door.platform, door.launch, door.settings, linkMode);
+    ChooseLink(door, plan);
+    OpenTheLink(door, plan, flowControl, irq, serialRefusal);
+    const ConsoleDecision console = DecideConsole(door.launch, PlaceOf(plan), door.platform.LookAtStandardIo());
     TellConsoleDecision(door, console);
     door.platform.AttachConsole(console.given);
     StartTimeLimit(door);
@@ -256,6 +255,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 }
 
 void ExitToBoard(Door& door) {
+    FlushCallerLines(door);
     if (door.beforeExit) {
         auto keep = std::move(door.beforeExit);
         door.beforeExit = nullptr;
@@ -278,6 +278,7 @@ void ExitToBoard(Door& door) {
 }
 
 void HangUp(Door& door) {
+    FlushCallerLines(door);  // the last words before the line drops
     ShowStatusMessage(door, door.settings.texts.hangingUpText);
     if (door.localMode) return;
     door.platform.SetDtr(false);

@@ -6,6 +6,7 @@
 
 #include "door/chat.h"
 #include "door/door.h"
+#include "door/repaint.h"
 #include "door/startup.h"
 #include "term/output.h"
 
@@ -108,17 +109,7 @@ void ActOnHotKey(Door& door, int code) {
 
 // --- The shell keeps the sysop's picture of the game ---
 
-struct SavedScreen {
-    ScreenMemory cells;
-    int row;
-    int column;
-};
-
-SavedScreen SaveLocalScreen(Door& door) {
-    return {door.video.Memory(), door.screen.CursorRow(), door.screen.CursorColumn()};
-}
-
-void RestoreLocalScreen(Door& door, const SavedScreen& saved) {
+void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
             const int offset = (row - 1) * kScreenColumns * 2 + (column - 1) * 2;
@@ -268,8 +259,9 @@ void EndOnCarrierLoss(Door& door) {
 void SysopShell(Door& door) {
     const DoorTexts& texts = door.settings.texts;
     door.time.shellActive = true;
+    const ScreenRecord game = RecordScreen(door);
     PrintLine(door, kLineEnd + texts.shellNoticeText);
-    const SavedScreen saved = SaveLocalScreen(door);
+    const ScreenRecord saved = RecordScreen(door);
     ClearLocalScreen(door);
     ShowLocal(door, kLineEnd + texts.shellBannerText);
     door.screen.SetCursor(door.settings.numbers.shellCursorRow, 1);
@@ -281,6 +273,7 @@ void SysopShell(Door& door) {
     UpdateCallTime(door);
     PrintLine(door, kLineEnd + texts.shellReturnText + kLineEnd);
     door.time.shellActive = false;
+    GiveScreenBack(door, game);
     ++door.time.sysopBreaks;
 }
 

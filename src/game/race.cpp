@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "door/watchdog.h"
+#include "game/betting.h"
+#include "term/ascii_lines.h"
 #include "term/output.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"
@@ -30,16 +32,31 @@ constexpr int kCashWidth = 11;
 
 bool IsHorse(int horse) { return horse >= 1 && horse <= kHorseCount; }
 
+// The track as the local console shows it. An ASCII caller reads the race as
+// lines instead: its start, then the placed horses.
+void DrawOnTrack(Door& door, int row, int column, const std::string& text) {
+    MoveCursor(door, row, column);
+    PrintForConsole(door, text);
+}
+
+void SayPlaces(Door& door, const RaceResult& result) {
+    const int places[] = {result.first, result.second, result.third};
+    const char* names[] = {"1st", "2nd", "3rd"};
+    for (int i = 0; i < 3; ++i) {
+        if (IsHorse(places[i])) SayToCaller(door, std::string(names[i]) + ": " + HorseName(places[i]));
+    }
+}
+
 void DrawCallersHorse(Door& door, const GameState& state, const RaceRun& race) {
     if (!IsHorse(state.chosenHorse)) return;
     SetColour(door, 10, 1);
-    PrintAt(door, LaneRow(state.chosenHorse), race.position[state.chosenHorse - 1], "@");
+    DrawOnTrack(door, LaneRow(state.chosenHorse), race.position[state.chosenHorse - 1], "@");
     SetColour(door, 3, 1);
 }
 
 void LineUp(Door& door, const GameState& state, const RaceRun& race) {
     SetColour(door, 3, 1);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kStartColumn, "@");
+    for (int k = 1; k <= kHorseCount; ++k) DrawOnTrack(door, LaneRow(k), kStartColumn, "@");
     DrawCallersHorse(door, state, race);
 }
 
@@ -83,10 +100,10 @@ HorseMove AdvanceRace(Platform& platform, const GameState& state, RaceRun& race)
 void DrawMove(Door& door, const RaceRun& race, const HorseMove& move) {
     const int column = race.position[move.horse - 1];
     if (move.moved) {
-        PrintAt(door, LaneRow(move.horse), move.from, " ");
-        PrintAt(door, LaneRow(move.horse), column, "@");
+        DrawOnTrack(door, LaneRow(move.horse), move.from, " ");
+        DrawOnTrack(door, LaneRow(move.horse), column, "@");
     }
-    if (move.mark != nullptr) PrintAt(door, LaneRow(move.horse), column, move.mark);
+    if (move.mark != nullptr) DrawOnTrack(door, LaneRow(move.horse), column, move.mark);
 }
 
 // The pause before a step. A line that dropped while the horses run ends the call here
@@ -128,7 +145,7 @@ void CountOne(int16_t& count) {
 void EraseShortMarks(Door& door, const GameState& state) {
     for (int k = 1; k <= kHorseCount; ++k) {
         const int column = state.lastColumns[k - 1];
-        if (column > kStartColumn && column < kClearedFrom) PrintAt(door, LaneRow(k), column, " ");
+        if (column > kStartColumn && column < kClearedFrom) DrawOnTrack(door, LaneRow(k), column, " ");
     }
 }
 
@@ -222,13 +239,13 @@ void RepaintMenuArea(Door& door) {
 
 void PrepareTrack(Door& door, const GameState& state) {
     SetColour(door, 7, 6);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LabelRow(k), kStartColumn, std::string(20, ' '));
+    for (int k = 1; k <= kHorseCount; ++k) DrawOnTrack(door, LabelRow(k), kStartColumn, std::string(20, ' '));
     SetColour(door, 7, 1);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kClearedFrom, std::string(kClearedWidth, ' '));
+    for (int k = 1; k <= kHorseCount; ++k) DrawOnTrack(door, LaneRow(k), kClearedFrom, std::string(kClearedWidth, ' '));
     EraseShortMarks(door, state);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LaneRow(k), kFinishColumn, kFinishPost);
+    for (int k = 1; k <= kHorseCount; ++k) DrawOnTrack(door, LaneRow(k), kFinishColumn, kFinishPost);
     SetColour(door, 0, 6);
-    for (int k = 1; k <= kHorseCount; ++k) PrintAt(door, LabelRow(k), kStartColumn, state.runnerLabels[k - 1]);
+    for (int k = 1; k <= kHorseCount; ++k) DrawOnTrack(door, LabelRow(k), kStartColumn, state.runnerLabels[k - 1]);
 }
 
 void CommitRace(Game& game) {
@@ -244,6 +261,7 @@ void RunRace(Game& game) {
     Door& door = game.door;
     const GameState& state = game.state;
     RaceRun& race = game.race;
+    SayToCaller(door, "They're off and running!");
     LineUp(door, state, race);
     while (!race.Over()) {
         if (race.nextHorse == 1) PauseStep(door, state);
@@ -253,6 +271,7 @@ void RunRace(Game& game) {
         if (stepDone && !race.result.Placed(state.chosenHorse)) DrawCallersHorse(door, state, race);
     }
     if (!race.result.Placed(state.chosenHorse)) DrawCallersHorse(door, state, race);
+    SayPlaces(door, race.result);
     game.state.lastColumns = race.position;
     SettleBet(game, race.result);
 }
@@ -307,12 +326,13 @@ void AdjustRaceSpeed(Game& game) {
 
 void DrawFinishPost(Door& door) {
     SetColour(door, 7, 1);
-    for (int row = 4; row <= 16; ++row) PrintAt(door, row, kFinishColumn, kFinishPost);
+    for (int row = 4; row <= 16; ++row) DrawOnTrack(door, row, kFinishColumn, kFinishPost);
 }
 
 void ShowHeaderCash(Door& door, int32_t cash) {
     PrintAt(door, 2, kCashColumn, std::string(kCashWidth, ' '));
     PrintAt(door, 2, kCashColumn, SignedNumberText(cash));
+    MarkForCaller(door, 2, 1, kScreenColumns);  // an ASCII caller reads the whole header again
 }
 
 }  // namespace gw

@@ -207,8 +207,13 @@ void PlayerFileFault(Platform& platform, const PlayerLedger& ledger, const std::
 
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
     if (ledger.file.IsOpen()) return;
-    std::string reason;
-    if (!ledger.file.Open(ledger.path, reason)) PlayerFileFault(platform, ledger, "open the file", reason);
+    FileFault fault;
+    if (ledger.file.Open(ledger.path, fault)) return;
+    if (!fault.NotRegular()) PlayerFileFault(platform, ledger, "open the file", fault.Reason());
+    // A link would let a player of a shared folder write the records into another file.
+    const char* cure = fault.kind == FileKind::SymbolicLink ? "link the door's folder, not the file"
+                                                            : "the player file must be a regular file";
+    platform.FatalError(ledger.path + " is " + FileKindName(fault.kind) + ": " + cure);
 }
 
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,

@@ -22,6 +22,57 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& rea
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string& bytes, bool& cut,
                   std::string& reason);
 
+// What a path is, where the door wants a regular file to write.
+enum class FileKind { Regular, SymbolicLink, Directory, Fifo, Socket, CharacterDevice, BlockDevice, Other };
+// "a symbolic link", "a FIFO", "a directory", ...
+const char* FileKindName(FileKind kind);
+
+// How a file the door writes is opened. The path is never followed through a symbolic
+// link, and only a regular file is taken, so a link planted in a shared folder cannot turn
+// a write into another file.
+struct WriteOpening {
+    bool mustBeNew = false;   // fail when the name is taken (temporary files, --init's copies)
+    bool append = false;      // write-only, every write at the end (the log)
+    bool sysopNamed = false;  // a path the sysop gave: links followed, a device or a FIFO taken too
+};
+
+// Why a file the door writes could not be opened: the path is not a regular file
+// (`kind`), or the system said no (`error`, an errno).
+struct FileFault {
+    FileKind kind = FileKind::Regular;
+    int error = 0;
+    bool NotRegular() const { return kind != FileKind::Regular; }
+    // "is a symbolic link", or the system's reason.
+    std::string Reason() const;
+};
+
+// A file the door writes in the door's folder (bulletins and their temporary files,
+// --init's copies), written by whole pieces. A file it creates in a group-writable folder
+// gets group read and write whatever the umask, so every player of the group can play
+// (others never write); a file that exists keeps its mode.
+class WrittenFile {
+public:
+    WrittenFile() = default;
+    WrittenFile(const WrittenFile&) = delete;
+    WrittenFile& operator=(const WrittenFile&) = delete;
+    ~WrittenFile();
+
+    bool Open(const std::string& path, const WriteOpening& how, FileFault& fault);
+    bool IsOpen() const { return fd_ >= 0; }
+    // All of `bytes` after what was written before (a full disk or a file-size limit is a failure).
+    bool Write(const std::string& bytes, std::string& reason);
+    // False with the reason when the last of the data could not be stored.
+    bool Close(std::string& reason);
+
+private:
+    int fd_ = -1;
+};
+
+// Whether this process may write to the file or folder, or read and write the file, as
+// the system would answer an open; nothing is opened.
+bool MayWrite(const std::string& path);
+bool MayReadAndWrite(const std::string& path);
+
 // Record holds are placed from this byte on: far past any data, and past the end of
 // the whole-file locks, so the two kinds never meet.
 constexpr int64_t kRecordHoldOffset = int64_t{1} << 62;
@@ -43,7 +94,9 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
     ~RecordFile();
 
-    bool Open(const std::string& path, std::string& reason);  // created empty when missing
+    // Created empty when missing, under WrittenFile's rules; a path that is no regular file fails.
+    bool Open(const std::string& path, FileFault& fault);
+    bool Open(const std::string& path, std::string& reason);
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return path_; }
     // Wait at most the patience for other holders, then fail.

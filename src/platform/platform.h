@@ -18,6 +18,9 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
 using ScreenMemory = std::array<uint8_t, kScreenBytes>;
 
+// Ctrl-L and Ctrl-R, from the console or the caller: draw the screen again. Never a key of the game.
+inline bool IsRepaintKey(const std::string& key) { return key == "\x0C" || key == "\x12"; }
+
 // BIOS clock: ticks since local midnight, 1193182/65536 a second.
 constexpr int32_t kTicksPerDay = 1573040;
 

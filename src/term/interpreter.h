@@ -37,6 +37,7 @@ public:
     // Where an escape left open by the end of the last text stands: ESC seen, or inside ESC "[".
     bool AwaitingBracket() const { return state_ == ParserState::AfterEscape; }
     bool InsideSequence() const { return state_ == ParserState::Sequence; }
+    bool Idle() const { return state_ == ParserState::Idle; }  // the next byte is a plain one
     size_t MusicTextLength() const { return musicText_.size(); }
 
 private:

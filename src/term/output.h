@@ -1,13 +1,17 @@
 #pragma once
 // Output primitives: each builds one byte string for the caller's graphics
 // mode and gives it to both sides, the caller's line first, then the local
-// interpreter. An ASCII caller's line gets a 7-bit copy of it.
+// interpreter. An ASCII caller reads the screen as lines instead (ascii_lines.h).
 
 #include <string>
 
 namespace gw {
 
 struct Door;
+
+enum class Encoding { Ascii, Ansi, Avatar };
+// The caller's encoding by graphics mode.
+Encoding EncodingOf(const Door& door);
 
 void PrintText(Door& door, const std::string& text);
 void PrintLine(Door& door, const std::string& text);
@@ -16,6 +20,8 @@ void SendBell(Door& door);
 void MoveCursor(Door& door, int row, int column);
 void SetColour(Door& door, int foreground, int background);
 void ClearScreen(Door& door);
+// What clears the caller's screen and homes its cursor: the ANSI clear, or a form feed.
+const std::string& ClearText(const Door& door);
 std::string CentredText(Door& door, const std::string& text);
 std::string NumberText(long n);
 std::string SignedNumberText(long n);  // one leading blank when not negative
@@ -26,6 +32,9 @@ struct Colour {
     int background;
 };
 Colour CurrentColour(Door& door);
+// A text an ASCII caller reads in other words (the race): shown on the local
+// console only, the time checked as PrintText does. Every other caller gets PrintText.
+void PrintForConsole(Door& door, const std::string& text);
 // Local console only: every byte to the interpreter, then the hardware cursor once.
 void ShowLocal(Door& door, const std::string& text);
 

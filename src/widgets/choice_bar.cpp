@@ -93,6 +93,7 @@ int ChoiceBar(Door& door, const std::string& itemText, int firstSelected) {
     Bar bar{SplitList(itemText, ';'), door.screen.CursorRow(), door.screen.CursorColumn()};
     if (bar.items.size() > kMostItems) bar.items.resize(kMostItems);
     if (bar.items.empty()) return 0;
+    StartCallerLine(door);  // an ASCII caller reads the question, then the choices
     DrawFields(door, bar);
     SetColour(door, 15, 1);
     return ChooseAnswer(door, bar, std::clamp(firstSelected, 1, bar.Count()));

@@ -43,6 +43,7 @@ void ShowDisplayFile(Door& door, const std::string& baseName) {
         door.platform.FatalError("Cannot read display file " + path + ": " + reason);
     }
     SendInChunks(door, bytes);
+    FlushCallerLines(door);  // an ASCII caller reads the picture whole, before what is drawn on it
 }
 
 void ReportMissingFile(Door& door) {

@@ -40,7 +40,8 @@ char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 void ShowBlankField(Door& door, int length) {
     std::string field(length, ' ');
     if (length > 0) field += "\x1B[" + NumberText(length) + "D";
-    PrintText(door, field);
+    // An ASCII caller's cursor stays after the prompt, where the typing echoes.
+    PrintForConsole(door, field);
 }
 
 std::string TakeKeys(Door& door, int length, bool upperCase) {

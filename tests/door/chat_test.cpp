@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "door/door.h"
+#include "door/repaint.h"
 #include "door/watchdog.h"
 #include "support/door_harness.h"
 
@@ -18,6 +20,8 @@ using testing::DoorHarness;
 const std::string kOpening =
     "\f\r\n\r\nSysop Chat Mode Entered...\r\n"
     "\r\nHello John Smith, this is the Sysop.\r\n\r\n";
+// The closing, then the screen from before the chat again: for an ASCII caller
+// the lines of a blank screen, which are none.
 const std::string kClosing = "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n";
 const std::string kErase = "\b \b";
 const std::string kEsc = "\x1B";
@@ -77,16 +81,18 @@ TEST(SysopChat, OpensAndClosesWithTheDoorTextsAndThrowsAwayEarlierKeys) {
     chat.h.platform.QueueReceived("zz");
     chat.h.platform.QueueLocalKeys("q");
     int activeDuring = -1;
-    chat.Stage([&] { activeDuring = chat.h.door.settings.numbers.chatActive; });
+    bool helpShown = false;
+    chat.Stage([&] {
+        activeDuring = chat.h.door.settings.numbers.chatActive;
+        for (int row = 1; row <= 23; ++row) {
+            helpShown |= chat.h.Row(row).rfind("\xFE ESC to End Chat Mode", 0) == 0;
+        }
+    });
     EXPECT_EQ(chat.Run(), "");
     EXPECT_EQ(activeDuring, 1);
     EXPECT_EQ(chat.h.door.settings.numbers.chatActive, 0);
     EXPECT_EQ(chat.h.platform.sent.find("ESC to End Chat Mode"), std::string::npos)
         << "the help line is for the sysop only";
-    bool helpShown = false;
-    for (int row = 1; row <= 23; ++row) {
-        helpShown |= chat.h.Row(row).rfind("\xFE ESC to End Chat Mode", 0) == 0;
-    }
     EXPECT_TRUE(helpShown);
 }
 
@@ -134,13 +140,56 @@ INSTANTIATE_TEST_SUITE_P(
         ChatCase{"LocalCursorAndFunctionKeysAreIgnored",
                  [](ChatScript& c) { c.SysopKey(KeyUp).SysopKey(std::string{'\0', ';'}).Sysop("x"); }, "x"},
         ChatCase{"LocalKeyFirstAndTheReceivedByteIsNotLost", [](ChatScript& c) { c.Both("s", "c"); }, "sc"},
-        ChatCase{"ControlBytesFromTheCallerArePrinted", [](ChatScript& c) { c.Caller("\n\a"); }, "\n\a"},
+        // Ctrl-R is no repaint in the chat: printed as it comes, as the ASCII caller's look-alike.
+        ChatCase{"ControlBytesFromTheCallerArePrinted", [](ChatScript& c) { c.Caller("\n\a\x12"); }, "\n\a|"},
         ChatCase{"CallerCursorAndFunctionKeysAreIgnoredWhole",
                  [](ChatScript& c) { c.Caller("a\x1B[A\x1BOB\x1B[3~\x1B[1;5C\x1BOPb"); }, "ab"},
         ChatCase{"CallerEscThenALetterShowsTheLetter", [](ChatScript& c) { c.Caller("\x1B[\x1Bz"); }, "z"},
         ChatCase{"AltKeysGoToTheWatchdogNotTheLine",
                  [](ChatScript& c) { c.Sysop("a").AltKey(46).AltKey(16).Sysop("b"); }, "ab"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+struct ChatModeCase {
+    int mode;
+    std::string clear;
+    int textAttribute;  // of the chat's first line on the local screen
+    std::function<std::string(const ScreenRecord&)> repaint;
+};
+
+// A VT terminal takes a form feed for a line feed, so an ANSI caller's chat starts
+// with the ANSI clear; at the end the game's screen comes back after a pause.
+TEST(SysopChat, OpensWithTheCallersClearAndEndsWithAPauseThenTheScreenFromBefore) {
+    const ChatModeCase cases[] = {
+        // A plain-text caller reads the screen again as lines: rows 1-4 blank, then row 5.
+        {0, "\f", 0x03, [](const ScreenRecord&) { return std::string("\r\n\r\n\r\n\r\n        the game\r\n"); }},
+        {1, "\x1B[0m\x1B[2J\x1B[H", 0x07, AnsiRepaint},
+        {2, "\f", 0x03, AvatarRepaint},
+    };
+    for (const ChatModeCase& c : cases) {
+        DoorHarness h(c.mode);
+        h.door.screen.InterpretText("\x1B[1;33;44m\x1B[5;9Hthe game\x1B[0m\x1B[20;30H");
+        const ScreenRecord game = RecordScreen(h.door);
+        int textAttribute = -1;
+        std::string sentInThePause;
+        h.platform.AfterWaited(1, [&] {
+            textAttribute = h.door.video.AttributeAt(3, 1);
+            h.platform.QueueLocalKey(kEsc);
+        });
+        h.platform.AfterWaited(10, [&] { sentInThePause = h.platform.sent; });
+        EXPECT_FALSE(h.Run([&] { SysopChat(h.door); }).has_value());
+        const std::string& sent = h.platform.sent;
+        EXPECT_EQ(sent.substr(0, c.clear.size() + 30), c.clear + "\r\n\r\nSysop Chat Mode Entered...") << c.mode;
+        EXPECT_EQ(textAttribute, c.textAttribute) << c.mode;
+        EXPECT_EQ(sentInThePause.substr(sentInThePause.size() - kClosing.size()), kClosing)
+            << "the closing text waits alone, mode " << c.mode;
+        const std::string after = sent.substr(sent.find("Mode Ended.\r\n\r\n") + 15);
+        EXPECT_EQ(after, c.repaint(game)) << c.mode;
+        EXPECT_EQ(h.Cells(5, 9, 8), "the game") << c.mode;
+        EXPECT_EQ(h.door.video.AttributeAt(5, 9), 0x1E) << c.mode;
+        EXPECT_EQ(h.door.screen.CursorRow(), 20) << c.mode;
+        EXPECT_EQ(h.door.screen.CursorColumn(), 30) << c.mode;
+    }
+}
 
 TEST(SysopChat, SpeakerTextsMarkEachChangeOfSpeaker) {
     ChatScript chat;

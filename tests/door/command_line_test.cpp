@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gw {
@@ -198,6 +199,53 @@ TEST(CommandLine, OptionsWithoutADropFileOrLocalAreAUsageErrorNeverLocalMode) {
         CommandLine line = ParseCommandLine(words);
         EXPECT_EQ(line.action, CommandAction::Usage) << ::testing::PrintToString(words);
         EXPECT_EQ(line.text, kNoDropFile) << ::testing::PrintToString(words);
+    }
+}
+
+// --check reads the rest of the words exactly as the call would, and refuses what it refuses.
+TEST(CommandLine, CheckTakesTheCallsOwnWordsAndIsAUsageErrorWhereTheCallWouldBe) {
+    struct CheckCase {
+        Words words;
+        CommandAction action;
+        std::string dropFile;
+        int node;
+        bool console;
+    };
+    const CheckCase cases[] = {
+        {{"--check"}, CommandAction::Check, "", 0, false},  // local mode, as no argument is
+        {{"--check", "/bbs/node2/DOOR.SYS", "2"}, CommandAction::Check, "/bbs/node2/DOOR.SYS", 2, false},
+        {{"--console", "-D", "/bbs/door32.sys", "--check"}, CommandAction::Check, "/bbs/door32.sys", 0, true},
+        {{"--check", "-N", "2"}, CommandAction::Usage, "", 0, false},  // the call's "no drop file given"
+        {{"--check", "--init", "here"}, CommandAction::Usage, "", 0, false},
+        {{"--check", "--name", "Robin", "D.SYS"}, CommandAction::Usage, "", 0, false},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        CommandLine line = ParseCommandLine(c.words);
+        EXPECT_EQ(line.action, c.action) << line.text;
+        EXPECT_EQ(line.launch.dropFile, c.dropFile);
+        EXPECT_EQ(line.launch.node, c.node);
+        EXPECT_EQ(line.launch.console, c.console);
+    }
+}
+
+// A board's command can hand the door a caller's bytes as an argument: echoed in a usage
+// error, a control byte would reach the sysop's terminal as a command.
+TEST(CommandLine, AUsageErrorShowsControlBytesAndBytesThatAreNoUtf8Escaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1\x1b]0;x\a", "'1\\x1b]0;x\\x07'"},
+        {"2\r\n\x7f", "'2\\x0d\\x0a\\x7f'"},
+        {"3\x9b" "2J", "'3\\x9b2J'"},                // a lone C1 CSI byte
+        {"4\xc2\x9b" "2J", "'4\\xc2\\x9b2J'"},      // C1 CSI as UTF-8
+        {"5\xe0\x80\x9b", "'5\\xe0\\x80\\x9b'"},  // an overlong form
+        {"Zo\xc3\xab", "'Zo\xc3\xab'"},            // UTF-8 text stays as it is
+        {"\xe2\x94\x80\xf0\x9f\x90\x8e", "'\xe2\x94\x80\xf0\x9f\x90\x8e'"},
+    };
+    for (const auto& [value, shown] : cases) {
+        const CommandLine line = ParseCommandLine(Words{"-N", value});
+        ASSERT_EQ(line.action, CommandAction::Usage);
+        EXPECT_EQ(line.text, "gallopwinds: the node must be a number from 1 to 65535, not " + shown +
+                                 "; try gallopwinds --help");
     }
 }
 

@@ -438,7 +438,7 @@ struct BrokenWait : DoorHarness {
         });
         platform.onShell = [this] { platform.WaitTicks(300 * 18); };
     }
-    static constexpr int32_t kBreakEnds = 360 * 18;
+    static constexpr int32_t kBreakEnds = 360 * 18 + 18;  // and the pause before the game's screen comes back
 };
 
 class InactivityAfterSysopBreak : public ::testing::TestWithParam<SysopBreak> {};

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GraphicsChoice,
 TEST(StartDoor, EndsWithTheStatusBarDrawnAndBothScreensCleared) {
     StartedDoor d(Caller("1", "1"), kLinkDirect);
     ASSERT_FALSE(d.ended.has_value());
-    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J");
+    EXPECT_EQ(d.platform.sent, "\x1B[0m\x1B[2J\x1B[H");
     EXPECT_EQ(d.Cells(25, 1, 11), " John Smith");
     EXPECT_EQ(d.Cells(25, 72, 9), " 45 min. ");
     EXPECT_EQ(d.door.video.RowText(24), d.door.settings.texts.statusBannerText);
@@ -399,6 +399,47 @@ TEST(HangUp, AltHInLocalModeHangsUpWithoutPauseAndClearsTheScreen) {
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(h.platform.ticksWaited, 0);
     EXPECT_EQ(h.Row(25), std::string(80, ' '));
+}
+
+// board.cfg's flow control 9: only a call that drives a serial device has to refuse it.
+TEST(StartDoor, UndefinedFlowControlStopsOnlyACallThatDrivesASerialDevice) {
+    struct Case {
+        const char* name;
+        std::string port;
+        CommType commType;
+        int16_t linkMode;
+        bool fossilInstalled;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"link mode 1 serial device", "1", kNoComm, 1, true, true},
+        {"link mode 0 falls back to the serial device", "2", kNoComm, 0, false, true},
+        {"DOOR32.SYS serial handle", "5", CommType::Serial, 0, true, true},
+        {"link mode 0 board line", "1", kNoComm, 0, true, false},
+        {"port 0 on link mode 1", "0", kNoComm, 1, false, false},
+        {"DOOR32.SYS socket", "5", CommType::Telnet, 1, true, false},
+    };
+    const std::string refusal = "board.cfg: line 5: the flow control 9 is not 0-3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPlatform platform;
+        platform.fossil = c.fossilInstalled;
+        platform.SetMaxWaitTicks(100'000);
+        Door door{platform};
+        door.launch = BoardCall();
+        CallerInfo caller = Caller(c.port);
+        caller.commType = c.commType;
+        caller.handle = c.commType == CommType::NotSaid ? -1 : 5;
+        const DoorSettings settings = BuildDoorSettings(caller, platform);
+        std::string errorLine;
+        try {
+            StartDoor(door, settings, c.linkMode, /*flowControl=*/9, 0, refusal);
+        } catch (const ProgramEnded& ended) {
+            errorLine = ended.errorLine;
+        }
+        EXPECT_EQ(errorLine, c.refused ? refusal : "");
+        EXPECT_EQ(platform.linkOpen, !c.refused) << "a refused call opens no device";
+    }
 }
 
 struct NumberCase {

@@ -447,7 +447,9 @@ TEST(SysopShell, TellsTheCallerAndShowsTheBannerLocally) {
     EXPECT_EQ(cursorRow, 4) << "row 5, 0-based";
     EXPECT_EQ(h.platform.sent,
               "\r\n\r\nThe Sysop has shelled to DOS...\r\n"
-              "\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n");
+              "\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n"
+              "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\ngame picture\r\n")
+        << "then the screen from before the shell, as an ASCII caller reads it: rows 1-9 blank, then row 10";
     EXPECT_EQ(h.Cells(10, 1, 12), "game picture") << "the sysop's picture comes back";
     EXPECT_FALSE(h.door.time.shellActive);
 }
@@ -471,8 +473,10 @@ TEST(SysopShell, AltJDuringAChatOpensTheShellAndTheChatGoesOn) {
     h.platform.QueueAltKey(46);
     CheckCall(h.door);
     EXPECT_EQ(h.platform.shellRuns, 1);
-    EXPECT_NE(h.platform.sent.find("Thanks for Waiting!\r\n\r\na\r\n\r\nSysop Chat Mode Ended."),
-              std::string::npos);
+    const size_t back = h.platform.sent.find("Thanks for Waiting!\r\n\r\n");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_NE(h.platform.sent.find("a\r\n\r\nSysop Chat Mode Ended.", back), std::string::npos)
+        << "the chat's screen comes back and the chat goes on";
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A whole call of an ASCII caller on the built program: a bet, a race and the
 // way out. The caller's terminal shows plain text only, so every byte on the
-// line must be 7-bit, with no escape sequence or AVATAR code.
+// line must be 7-bit, with no escape sequence or AVATAR code, and the race is
+// read as lines, not drawn.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "e2e/program_call.h"
+#include "support/plain_reading.h"
 
 namespace {
 
@@ -69,8 +72,15 @@ TEST_P(AsciiLine, TheWholeCallerStreamIsSevenBitWithNoEscape) {
     ASSERT_EQ(call.Ended(10.0), 0) << call.StandardError();
     call.ReceiveAll(0.5);
     const std::string& stream = call.Received();
-    EXPECT_NE(stream.find("3rd"), std::string::npos) << "no race was run";
     EXPECT_EQ(ForeignBytes(stream), "");
+    const std::vector<std::string> lines = gw::testing::ReadAsLines(stream);
+    const auto start = std::find(lines.begin(), lines.end(), "They're off and running!");
+    ASSERT_NE(start, lines.end()) << "no race was run";
+    ASSERT_GT(lines.end() - start, 3);
+    EXPECT_EQ(start[1].substr(0, 5), "1st: ");
+    EXPECT_EQ(start[2].substr(0, 5), "2nd: ");
+    EXPECT_EQ(start[3].substr(0, 5), "3rd: ");
+    for (const std::string& line : lines) EXPECT_EQ(line.find('@'), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, AsciiLine, ::testing::Values(LineKind::Terminal, LineKind::Socket),

@@ -152,5 +152,40 @@ TEST(SysopLog, AFaultThatStopsTheDoorIsLoggedAsWellAsSaidOnStandardError) {
     EXPECT_TRUE(Has(last.whole, "board.cfg")) << last.whole;
 }
 
+TEST(SysopLog, OddBoardCfgValuesAreWarnedOfAtTheStartAndAnUnknownFlowControlStopsASerialCall) {
+    const std::string kWarning =
+        "warning=\"board.cfg: races per day is 0: a player gets no race on any new day; the flow control 9 on "
+        "line 5 is not 0-3: a call that drives a serial device stops\"";
+    ScratchFolder folder;
+    MakeDoorFolder(folder);
+    folder.Write("DOOR.SYS", DoorSys("Ada Lovelace"));
+
+    // Link mode 0: the board's line, no serial device; the call plays.
+    folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n0\r\n0\r\n9\r\n0\r\n");
+    {
+        ProgramCall call({{"DOOR.SYS", "1"}, folder.Path(), LineKind::Socket, {}});
+        ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
+        const std::vector<LogLine> lines = ParseLog(ReadWholeFile(folder.Path() + "/gallopwinds.log"));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].event, "start");
+        EXPECT_TRUE(Has(lines[0].whole, kWarning)) << lines[0].whole;
+    }
+    fs::remove(folder.Path() + "/gallopwinds.log");
+
+    // Link mode 1: the serial device would be driven, so the door stops before opening it.
+    folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n0\r\n1\r\n9\r\n0\r\n");
+    ProgramCall call({{"DOOR.SYS", "1"}, folder.Path(), LineKind::Socket, {{"GALLOPWINDS_DEVICE", "/nonexistent/tty"}}});
+    EXPECT_EQ(call.Ended(), 1);
+    const std::string refusal =
+        "board.cfg: line 5: the flow control 9 is not 0 (none), 1 (XON/XOFF), 2 (RTS/CTS) or 3 (both), and the call "
+        "drives a serial device";
+    EXPECT_EQ(call.StandardError(), refusal + "\n");
+    const std::vector<LogLine> lines = ParseLog(ReadWholeFile(folder.Path() + "/gallopwinds.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Has(lines[0].whole, "warning=\"board.cfg: races per day is 0")) << lines[0].whole;
+    EXPECT_TRUE(Has(lines[1].whole, "how=error")) << lines[1].whole;
+    EXPECT_TRUE(Has(lines[1].whole, "line 5: the flow control 9")) << lines[1].whole;
+}
+
 }  // namespace
 }  // namespace gw::testing

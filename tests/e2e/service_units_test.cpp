@@ -1,10 +1,14 @@
-// The service files shipped for running the door as its own telnet service
-// must be ones systemd accepts.
+// The service files shipped for running the door as its own service (telnet, the web page's
+// bridge) must be ones systemd accepts.
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -29,15 +33,37 @@ std::string WithProgram(std::string unit) {
     return unit;
 }
 
-TEST(ServiceUnits, SystemdAcceptsTheSocketAndServiceUnits) {
+// The program a service starts; empty for a unit without ExecStart (a socket).
+std::string StartedProgram(const std::string& unit) {
+    const std::string key = "\nExecStart=";
+    const size_t at = unit.find(key);
+    if (at == std::string::npos) return "";
+    const size_t start = unit.find_first_not_of("-@:+!", at + key.size());
+    return unit.substr(start, unit.find_first_of(" \n", start) - start);
+}
+
+// Every unit shipped beside the door, verified together, as sockets need their services. A unit
+// starting another package's program (websockify) is left out where that package is missing,
+// since systemd rightly refuses a program that is not there.
+TEST(ServiceUnits, SystemdAcceptsEveryShippedUnit) {
     if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) GTEST_SKIP() << "no systemd-analyze";
     gw::testing::ScratchFolder folder;
-    const std::string assets = std::string(GW_SOURCE_DIR) + "/assets/service/";
-    for (const char* name : {"gallopwinds.socket", "gallopwinds@.service"}) {
-        folder.Write(name, WithProgram(ReadAll(assets + name)));
+    std::string units;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GW_SOURCE_DIR) + "/assets/service")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".socket" && extension != ".service") continue;
+        const std::string name = entry.path().filename().string();
+        const std::string unit = WithProgram(ReadAll(entry.path().string()));
+        const std::string program = StartedProgram(unit);
+        if (!program.empty() && access(program.c_str(), X_OK) != 0) {
+            std::cout << "left out " << name << ": " << program << " is not installed\n";
+            continue;
+        }
+        folder.Write(name, unit);
+        units += " ./" + name;
     }
-    const std::string command = "cd " + folder.Path() +
-                                " && systemd-analyze verify ./gallopwinds.socket ./gallopwinds@.service >out 2>&1";
+    ASSERT_NE(units, "");
+    const std::string command = "cd " + folder.Path() + " && systemd-analyze verify" + units + " >out 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << ReadAll(folder.Path() + "/out");
     EXPECT_EQ(ReadAll(folder.Path() + "/out"), "");

@@ -4,103 +4,15 @@
 
 #ifdef GW_HAVE_VTERM
 
-#include <vterm.h>
-
 #include <gtest/gtest.h>
 
-#include <array>
-#include <memory>
-#include <utility>
-#include <sstream>
 #include <string>
 
+#include "e2e/caller_terminal.h"
 #include "game/game_fixture.h"
-#include "platform/posix/cp437.h"
 
 namespace gw::testing {
 namespace {
-
-constexpr int kCallerRows = 23;  // the text window; rows 24-25 are the sysop's status bar
-
-// PC colour of an ANSI colour number.
-constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The caller's terminal: an xterm-like emulator, which (unlike DOS-era ANSI
-// terminals) does not home the cursor on ESC [ 2 J, so the door must place it.
-class CallerTerminal {
-public:
-    CallerTerminal() : vt_(vterm_new(kCallerRows, kScreenColumns), vterm_free) {
-        vterm_set_utf8(vt_.get(), 1);
-        screen_ = vterm_obtain_screen(vt_.get());
-        vterm_screen_reset(screen_, 1);
-    }
-
-    void Receive(const std::string& bytes) {
-        std::string utf8;
-        for (unsigned char b : bytes) {
-            if (b < 0x80) {
-                utf8 += static_cast<char>(b);
-            } else {
-                utf8 += Cp437Glyph(b);
-            }
-        }
-        if (!utf8.empty()) vterm_input_write(vt_.get(), utf8.data(), utf8.size());
-    }
-
-    // The cell as a PC screen holds it: character and attribute.
-    std::pair<int, int> Cell(int row, int column) const {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-        int character = cell.chars[0] == 0 ? ' ' : Cp437FromCodePoint(cell.chars[0]);
-        int foreground = ColourOf(cell.fg, 7) + (cell.attrs.bold ? 8 : 0);
-        int background = ColourOf(cell.bg, 0);
-        if (cell.attrs.reverse) std::swap(foreground, background);
-        return {character, (cell.attrs.blink ? 0x80 : 0) | background << 4 | foreground};
-    }
-
-private:
-    static int ColourOf(const VTermColor& colour, int fallback) {
-        if (!VTERM_COLOR_IS_INDEXED(&colour)) return fallback;  // the default colours
-        return kAnsiToPc[colour.indexed.idx & 7];
-    }
-
-    std::unique_ptr<VTerm, decltype(&vterm_free)> vt_;
-    VTermScreen* screen_ = nullptr;
-};
-
-class MirroredPlatform : public WatchedPlatform {
-public:
-    int SendText(const std::string& bytes) override {
-        int count = WatchedPlatform::SendText(bytes);
-        if (linkOpen) caller.Receive(bytes);
-        return count;
-    }
-
-    // The first cells where the two screens differ, or empty when they agree.
-    std::string Differences() const {
-        std::ostringstream out;
-        int shown = 0;
-        for (int row = 1; row <= kCallerRows; ++row) {
-            for (int column = 1; column <= kScreenColumns; ++column) {
-                std::pair<int, int> mine{Char(row, column), Attr(row, column)};
-                std::pair<int, int> theirs = caller.Cell(row, column);
-                // A blank shows no foreground, so only its background must agree.
-                if (mine.first == ' ' && theirs.first == ' ') {
-                    mine.second &= 0xF0;
-                    theirs.second &= 0xF0;
-                }
-                if (mine != theirs && shown++ < 5) {
-                    out << "(" << row << "," << column << ") local " << mine.first << "/" << std::hex
-                        << mine.second << std::dec << " caller " << theirs.first << "/" << std::hex
-                        << theirs.second << std::dec << "\n";
-                }
-            }
-        }
-        return out.str();
-    }
-
-    CallerTerminal caller;
-};
 
 TEST(CallerScreen, AnAnsiCallerSeesWhatTheSysopSeesThroughAWholeCall) {
     WorkingFolder folder;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ledger/ledger_fixture.h"
 
 namespace gw {
@@ -113,6 +116,68 @@ TEST(BoardConfig, BadNumberIsQuotedWithoutControlBytesAndCut) {
     } catch (const ProgramEnded& end) {
         EXPECT_EQ(end.errorLine.find('\x1B'), std::string::npos) << end.errorLine;
         EXPECT_NE(end.errorLine.find("\"?[2Jxxxxxxxxxxxxxxxx...\""), std::string::npos) << end.errorLine;
+    }
+}
+
+// Odd values a call runs with are said, never silently taken or refused on their own.
+TEST(BoardConfig, OddRacesPerDayAndFlowControlAreWarnedOfWithTheLineTheyAreOn) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> warnings;
+        std::string fault;  // FlowControlFault, after "<path>: "
+    };
+    const Case cases[] = {
+        {"usual values", "B\r\nS\r\n5\r\n0\r\n2\r\n0\r\n", {}, ""},
+        {"one race and flow control 3", "B\r\nS\r\n1 0 3 0\r\n", {}, ""},
+        {"no races", "B\r\nS\r\n0 0 0 0\r\n", {"races per day is 0: a player gets no race on any new day"}, ""},
+        {"negative races", "B\r\nS\r\n-3 0 0 0\r\n", {"races per day is -3: a player gets no race on any new day"}, ""},
+        {"flow control 9, one number a line", "B\r\nS\r\n5\r\n0\r\n9\r\n0\r\n",
+         {"the flow control 9 on line 5 is not 0-3: a call that drives a serial device stops"},
+         "line 5: the flow control 9 is not 0 (none), 1 (XON/XOFF), 2 (RTS/CTS) or 3 (both), and the call "
+         "drives a serial device"},
+        {"flow control -1 on the numbers' line", "B\nS\n5 0 -1 0\n",
+         {"the flow control -1 on line 3 is not 0-3: a call that drives a serial device stops"},
+         "line 3: the flow control -1 is not"},
+        {"blank lines and lone CRs before it", "B\rS\r\n\r\n5\r0,\n\n 4 0",
+         {"the flow control 4 on line 7 is not 0-3: a call that drives a serial device stops"}, "line 7: "},
+        {"both", "B\r\nS\r\n0 1 7 0\r\n",
+         {"races per day is 0: a player gets no race on any new day",
+          "the flow control 7 on line 3 is not 0-3: a call that drives a serial device stops"},
+         "line 3: the flow control 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder;
+        const std::string path = FileIn(folder, "board.cfg");
+        WriteBytes(path, c.bytes);
+        BoardConfig config;
+        std::string fault;
+        ASSERT_TRUE(LoadBoardConfig(path, config, fault)) << fault;
+        EXPECT_EQ(BoardConfigWarnings(config), c.warnings);
+        const std::string flowFault = FlowControlFault(config);
+        if (c.fault.empty()) {
+            EXPECT_EQ(flowFault, "");
+        } else {
+            EXPECT_EQ(flowFault.rfind(path + ": " + c.fault, 0), 0u) << flowFault;
+        }
+    }
+}
+
+TEST(BoardConfig, LoadSaysTheFaultThatReadStopsWith) {
+    ScratchFolder folder;
+    const std::string path = FileIn(folder, "board.cfg");
+    WriteBytes(path, "Board\r\nSysop\r\n5 fossil 2 0\r\n");
+    BoardConfig config;
+    std::string fault;
+    EXPECT_FALSE(LoadBoardConfig(path, config, fault));
+    EXPECT_EQ(fault, path + ": the link mode \"fossil\" is not a whole number");
+    TestPlatform platform;
+    try {
+        ReadBoardConfig(platform, path);
+        ADD_FAILURE() << "read without stopping";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.errorLine, fault);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "ledger/ledger_fixture.h"
 #include "support/door_harness.h"
+#include "support/plain_reading.h"
 
 namespace gw {
 namespace {
@@ -31,6 +32,7 @@ std::vector<PlayerRecord> NumberedPlayers(int count) {
 }
 
 struct Board : LedgerDoor {
+    explicit Board(int graphicsMode = 1) : LedgerDoor(graphicsMode) {}
     void Run(const std::vector<PlayerRecord>& players, const std::string& keys, const std::string& tail = "") {
         WriteBytes(ledger.path, PlayerFileBytes(players) + tail);
         platform.QueueReceived(keys);
@@ -91,6 +93,34 @@ TEST(HighScores, EleventhPlayerOpensTheSecondPageOnRow8) {
     EXPECT_EQ(b.ListedName(8), FixedField("Player 11", 25));
     for (int row = 9; row <= 17; ++row) EXPECT_TRUE(b.RowBlank(row)) << row;
     EXPECT_TRUE(b.ExitPromptShown());
+}
+
+// A listed player as an ASCII caller reads the row: name, wins, losses and cash in the heading's columns.
+std::string ListedLine(const std::string& name, int cash) {
+    std::string line = name + std::string(70, ' ');
+    line.replace(35, 1, "0");  // wins, column 39
+    line.replace(49, 1, "0");  // losses, column 53
+    line.replace(61, 3, std::to_string(cash));  // cash, column 64 with its sign's blank
+    return line.substr(0, 64);
+}
+
+TEST(HighScores, AsciiCallerReadsTheHeadingThenAPlayerALineAndEachBarAfterItsQuestion) {
+    Board b(0);
+    b.Run(NumberedPlayers(11), kTakeIt + "4" + kTakeIt + kEnter);
+    std::vector<std::string> expected = {"View High Scores?", "[Yes]   No",
+                                         "Gallopwinds v1.03  Copyright 2026 by Larkspur Software",
+                                         "Name                              Wins         Losses        Cash"};
+    for (int i = 1; i <= 10; ++i) expected.push_back(ListedLine("Player " + std::to_string(i), 1000 - i));
+    for (const char* line : {"More", "Yes     [No]", "[Yes]    No"}) expected.push_back(line);  // More starts on No
+    expected.push_back(ListedLine("Player 11", 989));
+    expected.push_back("Press <ENTER> to exit to Gallop BBS");
+    std::vector<std::string> lines = testing::ReadAsLines(b.platform.sent);
+    // The banner's rules are lines of their own; they are no item.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find_first_not_of("=- ") == std::string::npos ||
+                                                                 l.find("- High Scores -") != std::string::npos; }),
+                lines.end());
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(HighScores, RichestFirstAndEqualCashKeepsFileOrder) {

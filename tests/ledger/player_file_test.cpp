@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "door/drop_file.h"
 #include "ledger/ledger_fixture.h"
@@ -409,13 +411,29 @@ TEST(SavePlayer, WithoutASignedInPlayerStopsInsteadOfWritingRecordZero) {
     }
 }
 
-TEST(SignInPlayer, UnopenablePlayerFileStopsWithALineNamingItAndTheReason) {
-    SignIn s;
-    std::filesystem::create_directory(s.ledger.path);  // a folder where the file should be
-    ASSERT_FALSE(s.Run());
-    EXPECT_NE(s.ended.exitCode, 0);
-    EXPECT_EQ(s.ended.errorLine.rfind(s.ledger.path + ": cannot open the file: ", 0), 0u) << s.ended.errorLine;
-    EXPECT_GT(s.ended.errorLine.size(), (s.ledger.path + ": cannot open the file: ").size());
+TEST(SignInPlayer, APlayerFileThatIsNoRegularFileOrCannotBeOpenedStopsWithALineNamingIt) {
+    struct Case {
+        const char* name;
+        // Puts the fault in place at the usual path and gives the path the door is to use.
+        std::function<std::string(const std::string& path)> make;
+        std::string line;  // after the path
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); return path; },
+         " is a directory: the player file must be a regular file"},
+        {"a FIFO", [](const std::string& path) { mkfifo(path.c_str(), 0600); return path; },
+         " is a FIFO: the player file must be a regular file"},
+        {"under a plain file", [](const std::string& path) { WriteBytes(path, "x"); return path + "/user.lst"; },
+         ": cannot open the file: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignIn s;
+        s.ledger.path = c.make(s.ledger.path);
+        ASSERT_FALSE(s.Run());
+        EXPECT_EQ(s.ended.exitCode, 1);
+        EXPECT_EQ(s.ended.errorLine, s.ledger.path + c.line);
+    }
 }
 
 // Holds files of this process to `bytes` while it lives, as a full disk would.

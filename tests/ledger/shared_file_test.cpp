@@ -140,7 +140,7 @@ TEST(RecordFile, ALockHeldPastThePatienceIsAClearFailureNotAnEndlessWait) {
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(waited, std::chrono::milliseconds(150));
         EXPECT_LT(waited, std::chrono::seconds(4)) << "gave up long after its patience";
-        EXPECT_NE(why.find("another copy of the door has held it"), std::string::npos) << why;
+        EXPECT_NE(why.find("held by another copy of the door or another program for 0.15 seconds"), std::string::npos) << why;
     }
 }
 
@@ -156,7 +156,7 @@ TEST(SignInPlayer, AFileLockedPastThePatienceStopsWithOneLineAndLeavesTheFileAlo
         ADD_FAILURE() << "signed in under another's lock";
     } catch (const ProgramEnded& end) {
         EXPECT_NE(end.exitCode, 0);
-        EXPECT_EQ(end.errorLine.rfind(d.ledger.path + ": cannot lock the file: another copy", 0), 0u) << end.errorLine;
+        EXPECT_EQ(end.errorLine.rfind(d.ledger.path + ": cannot lock the file: held by another copy", 0), 0u) << end.errorLine;
     }
     EXPECT_EQ(ReadBytes(d.ledger.path), before);
 }

@@ -14,17 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/log_fields.h"
+#include "platform/planted_files.h"
 #include "support/scratch_folder.h"
 
 namespace gw {
 namespace {
 
+using gw::testing::ReadAll;
 using gw::testing::ScratchFolder;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using gw::testing::kOtherBytes;
+using gw::testing::OtherFile;
+using gw::testing::Plant;
+using gw::testing::PlantDanglingLink;
+using gw::testing::PlantFifo;
+using gw::testing::PlantLinkToNull;
+using gw::testing::PlantLinkToOther;
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -171,7 +176,7 @@ TEST(LogFile, ALogThatCannotBeOpenedOrWrittenIsSaidOnceAndNothingElseHappens) {
     };
     const FailCase cases[] = {
         {notAFolder + "/gallopwinds.log", "Not a directory"},  // fails for root too
-        {folder.Path(), "Is a directory"},
+        {folder.Path(), "is a directory"},
         {"/dev/full", "No space left on device"},  // opens, but every write fails
     };
     for (const FailCase& c : cases) {
@@ -257,6 +262,78 @@ TEST(LogFile, DashIsStandardErrorAndNoPathIsGallopwindsLogInTheCurrentFolder) {
     }
     std::filesystem::current_path(before);
     EXPECT_EQ(LinesOf(ReadAll(folder.Path() + "/gallopwinds.log")).size(), 1u);
+}
+
+// The default log lies in the door's folder, where players may plant links: never through
+// one, only a regular file. A path the sysop names is followed, and may be a device.
+TEST(LogFile, TheDefaultLogIsARegularFileOnlyWhileANamedLogMayBeALinkOrADevice) {
+    struct Case {
+        const char* name;
+        bool named;
+        Plant make;
+        std::string said;  // empty: the log is written
+    };
+    const Case cases[] = {
+        {"the default log a link to another file", false, PlantLinkToOther, "is a symbolic link"},
+        {"the default log a dangling link", false, PlantDanglingLink, "is a symbolic link"},
+        {"the default log a FIFO", false, PlantFifo, "is a FIFO"},
+        {"the default log a link to /dev/null", false, PlantLinkToNull, "is a symbolic link"},
+        {"a named log through a link", true, PlantLinkToOther, ""},
+        {"a named /dev/null through a link", true, PlantLinkToNull, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder.Path() + "/gallopwinds.log";
+        c.make(folder, path);
+        FailureSink sink;
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        {
+            LogFile log(sink.WriteEnd());
+            log.Open(c.named ? path : "");
+            log.Write("event=start");
+            log.Write("event=end how=quit");
+        }
+        std::filesystem::current_path(before);
+        const std::string other = OtherFile(folder);
+        if (c.said.empty()) {
+            EXPECT_EQ(sink.Said(), "");
+            if (std::filesystem::exists(other)) {
+                EXPECT_EQ(LinesOf(ReadAll(other)).size(), 3u);
+            }
+            continue;
+        }
+        EXPECT_EQ(sink.Said(), "gallopwinds: the log gallopwinds.log " + c.said + "; the call goes on without it\n");
+        if (std::filesystem::exists(other)) {
+            EXPECT_EQ(ReadAll(other), kOtherBytes) << "written through the link or made";
+        }
+    }
+}
+
+// The cap is on each value: a thousand-byte name is cut inside its quotes, and the rest of
+// the line (the event above all) is still there.
+TEST(LogFile, ALongValueIsCutInsideItsQuotesAndTheLineStaysWhole) {
+    const std::string longName(1300, 'A');
+    const std::string cut(kLongestLogValue, 'A');
+    EXPECT_EQ(QuotedLogValue(longName), "\"" + cut + "\"");
+    EXPECT_EQ(LogValue(longName), cut);
+    // A cut that ends on a quote or a backslash still escapes it and closes the quotes.
+    const std::string endsOnBackslash = std::string(kLongestLogValue - 1, 'a') + "\\\"tail";
+    EXPECT_EQ(QuotedLogValue(endsOnBackslash), "\"" + std::string(kLongestLogValue - 1, 'a') + "\\\\\"");
+
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/gallopwinds.log";
+    LogFile log;
+    log.Open(path);
+    log.SetContext("node=2 name=" + QuotedLogValue("Robin " + longName));
+    log.Write("event=start dropfile=" + LogValue(std::string(2000, 'd')) + " graphics=ansi");
+    log.WriteFatal(longName + " is broken");
+    const std::vector<std::string> lines = LinesOf(ReadAll(path));
+    ASSERT_EQ(lines.size(), 2u);
+    const std::regex whole(R"(\S+ node=2 name="Robin A{250}" event=(start dropfile=d{256} graphics=ansi|)"
+                           R"(end how=error seconds=\d+ reason="A{256}"))");
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
 }
 
 }  // namespace

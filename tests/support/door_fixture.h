@@ -11,6 +11,7 @@ inline void PrepareDoor(Door& door, TestPlatform& platform, int graphicsMode, bo
     door.graphicsMode = static_cast<int16_t>(graphicsMode);
     door.video.SelectVideoBuffer();
     door.screen.ResetLocalScreen(door.video.Monochrome(), door.settings.numbers.avatarEnabled != 0);
+    door.callerLines = {};
     if (lineOpen) {
         int irq = 0;
         platform.OpenLink(1, irq, 0, false);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/door_fixture.h"
+#include "support/plain_reading.h"
+#include "term/ascii_lines.h"
 #include "term_support.h"
 
 namespace gw::testing {
@@ -53,11 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"AVATAR from mode 3 up", 3, 1, 1, 12, 40, Bytes({22, 8, 12, 40}), 12, 40},
         MoveCase{"ANSI 2;1", kAnsi, 1, 1, 2, 1, Bytes({0x1B, 0x5B, 0x32, 0x3B, 0x31, 0x48}), 2, 1},
         MoveCase{"ANSI two-digit numbers", kAnsi, 1, 1, 23, 80, "\x1B[23;80H", 23, 80},
-        MoveCase{"ASCII down and right counts one blank extra", kAscii, 5, 10, 7, 3, "\r\n\r\n   ", 7, 4},
-        MoveCase{"ASCII up sends no line ends", kAscii, 5, 10, 3, 12, "   ", 5, 13},
-        MoveCase{"ASCII up and left sends nothing", kAscii, 5, 10, 3, 5, "", 5, 10},
-        MoveCase{"ASCII same column sends one blank", kAscii, 5, 10, 5, 10, " ", 5, 11},
-        MoveCase{"negative modes are ASCII", -1, 5, 10, 6, 1, "\r\n ", 6, 2}));
+        MoveCase{"ASCII sends nothing and places the local screen down and right", kAscii, 5, 10, 7, 3, "", 7, 3},
+        MoveCase{"ASCII up and left as well", kAscii, 5, 10, 3, 5, "", 3, 5},
+        MoveCase{"negative modes are ASCII", -1, 5, 10, 6, 1, "", 6, 1}));
 
 struct ColourCase {
     const char* what;
@@ -113,7 +113,7 @@ struct ClearCase {
 };
 
 TEST(Output, ClearScreenSendsTheModesClearAndLeavesTheLocalColourAsTheCallerHasIt) {
-    for (const ClearCase& c : {ClearCase{kAscii, "\f", 0x03}, ClearCase{kAnsi, "\x1B[0m\x1B[2J", 0x07},
+    for (const ClearCase& c : {ClearCase{kAscii, "\f", 0x03}, ClearCase{kAnsi, "\x1B[0m\x1B[2J\x1B[H", 0x07},
                                ClearCase{kAvatar, "\f", 0x03}}) {
         OutputDoor out(c.mode);
         out.door.screen.InterpretText("\x1B[10;10Hleft over" + Bytes({22, 1, 0x4E}));
@@ -155,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CentreCase{"AVATAR goes to the local row, column p", kAvatar, 3, Bytes({22, 8, 5, 38}), 38},
         CentreCase{"ANSI moves forward p - 1", kAnsi, 3, Bytes({0x1B, 0x5B, 0x33, 0x37, 0x43}), 38},
-        CentreCase{"ASCII CR and p blanks", kAscii, 3, "\r" + std::string(38, ' '), 39},
+        CentreCase{"ASCII CR and forward p, the text at p + 1", kAscii, 3, "\r\x1B[38C", 39},
         CentreCase{"even length", kAnsi, 10, "\x1B[34C", 35},
         CentreCase{"ANSI 78 bytes: forward 0 still moves one", kAnsi, 78, "\x1B[0C", 2},
         CentreCase{"ANSI 79 bytes: no move rather than a minus sign", kAnsi, 79, "", 0},
         CentreCase{"ANSI longer than the screen: no move", kAnsi, 100, "", 0},
-        CentreCase{"ASCII longer than the screen: no blanks", kAscii, 100, "\r", 0},
+        CentreCase{"ASCII longer than the screen: no move", kAscii, 100, "\r", 0},
         CentreCase{"AVATAR 80 bytes: column 1, not 0", kAvatar, 80, Bytes({22, 8, 5, 1}), 1},
         CentreCase{"AVATAR longer than the screen: column 1, not below", kAvatar, 100, Bytes({22, 8, 5, 1}), 0}));
 
@@ -258,83 +258,124 @@ TEST(Output, MonochromeConsoleIgnoresColoursWhileTheCallerGetsThem) {
 }
 
 
-// --- An ASCII caller's copy: 7-bit, no escapes, moves made as ASCII can ---
+// --- An ASCII caller reads the screen as lines ---
+
+const std::string kWait = "<wait>";  // the door waits for a key: what was drawn goes
 
 struct AsciiCase {
     const char* what;
-    std::string shown;  // already on the local screen (nothing sent)
-    int row, column;    // the cursor before the text
-    std::string text;
-    std::string sent;
+    std::string shown;  // already on the local screen (nothing sent), from (1, 1)
+    std::vector<std::string> texts;  // printed one by one from (1, 1), or kWait
+    std::string sent;   // by the next wait
 };
 void PrintTo(const AsciiCase& c, std::ostream* os) { *os << c.what; }
 
-class AsciiCallerCopy : public ::testing::TestWithParam<AsciiCase> {};
+class AsciiCallerStream : public ::testing::TestWithParam<AsciiCase> {};
 
-TEST_P(AsciiCallerCopy, CarriesOnlySevenBitTextAndTheMovesAsciiCanMake) {
+TEST_P(AsciiCallerStream, IsTheScreensTextAsLines) {
     const AsciiCase& c = GetParam();
     OutputDoor out(kAscii);
     out.door.screen.InterpretText(c.shown);
-    out.door.screen.SetCursor(c.row, c.column);
-    PrintText(out.door, c.text);
+    out.door.screen.SetCursor(1, 1);
+    for (const std::string& text : c.texts) {
+        if (text == kWait) FlushCallerLines(out.door);
+        else PrintText(out.door, text);
+    }
+    FlushCallerLines(out.door);
     EXPECT_EQ(out.platform.sent, c.sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Output, AsciiCallerCopy,
+    Output, AsciiCallerStream,
     ::testing::Values(
-        AsciiCase{"the menu marker moves back onto itself", "", 8, 51, "<" + ESC + "[D", "<\b"},
-        AsciiCase{"the blank field moves back to its start", "", 12, 40, "  " + ESC + "[2D", "  \b\b"},
-        AsciiCase{"back no further than the left edge", "", 1, 3, ESC + "[9D", "\b\b"},
-        AsciiCase{"back 0 is back one", "", 1, 5, ESC + "[0D", "\b"},
-        AsciiCase{"a place on the same row is backspaces", "", 4, 10, ESC + "[4;3H", std::string(7, '\b')},
-        AsciiCase{"up is left out", "", 5, 5, ESC + "[2Ax", "x"},
-        AsciiCase{"down and a place on another row are left out", "", 5, 5, ESC + "[B" + ESC + "[9;1H", ""},
-        AsciiCase{"forward sends again what the caller has, not blanks", "a\xC4\xB3" "d", 1, 1, ESC + "[3CX", "a-|X"},
-        AsciiCase{"forward stops at the right edge", "", 1, 78, ESC + "[9C", "  "},
-        AsciiCase{"colours, line clears and saves are left out", "", 1, 1,
-                  ESC + "[1;33;44m" + ESC + "[K" + ESC + "[s" + "ok", "ok"},
-        AsciiCase{"a lone ESC is dropped and its next byte shown", "", 1, 1, ESC + "x", "x"},
-        AsciiCase{"a sequence cut off by the end of the text is dropped", "", 1, 1, "ab" + ESC + "[12", "ab"},
-        AsciiCase{"box lines, blocks, shades and letters", "", 1, 1, "\xC9\xCD\xBB\xBA\xC5\xDB\xB0\xB2\x82\xA5\x9A",
-                  "+-+|+###eNU"},
-        AsciiCase{"the PC symbols of the control range and DEL", "", 1, 1, Bytes({1, 3, 16, 17, 24, 31, 127}),
-                  "o*><^v^"},
-        AsciiCase{"the controls the line acts on pass", "", 1, 1, "\a\b\t\r\n\f", "\a\b\t\r\n\f"},
-        AsciiCase{"AVATAR codes never reach the line", "", 1, 1, Bytes({22, 1, 0x1F}) + Bytes({25, 'x', 3}),
-                  "-ovvx*"}));
+        AsciiCase{"text where the caller's cursor stands goes as it is, glyphs as look-alikes", "",
+                  {"\xC9\xCD\xBB ok\r\n", "\xC5\xDB\xB0\xB2\x82\xA5\x9A", Bytes({3, 24, 127})}, "+-+ ok\r\n+###eNU*^^"},
+        AsciiCase{"text placed elsewhere waits for the wait, the move left out", "", {ESC + "[5;10HHello"}, "Hello"},
+        AsciiCase{"rows go top to bottom, one line each, in whatever order drawn", "",
+                  {ESC + "[9;5Hsecond", ESC + "[3;20Hfirst"}, "first\r\nsecond\r\n"},
+        AsciiCase{"two pieces on one row are one line, the gap between kept", "",
+                  {ESC + "[8;4HName", ESC + "[8;38H12"}, "Name" + std::string(30, ' ') + "12"},
+        AsciiCase{"leading and trailing blanks of a row's drawing go", "",
+                  {ESC + "[9;29H   Place your Bet   "}, "Place your Bet\r\n"},
+        AsciiCase{"blanking is no line", "", {ESC + "[19;20H" + std::string(42, ' ')}, ""},
+        AsciiCase{"a change inside a phrase is read with the phrase", "\r\n\r\n   Races left today 5  Cash",
+                  {ESC + "[3;21H4 "}, "Races left today 4 "},
+        AsciiCase{"colours, line clears and saves are left out", "",
+                  {ESC + "[1;33;44m" + ESC + "[K" + ESC + "[s" + "ok"}, "ok"},
+        AsciiCase{"a move back, cut between two texts, starts a line", "", {"ab" + ESC + "[1", "Dx"}, "ab\r\nx"},
+        AsciiCase{"a form feed sends what was drawn first", "", {ESC + "[5;5Hx", "\fy"}, "x\fy"},
+        AsciiCase{"a line printed away from the caller's cursor is a line at once", "",
+                  {ESC + "[9;51H", "Warning!\r\n", ESC + "[2;1H"}, "Warning!\r\n"},
+        AsciiCase{"typing at a prompt echoes in place, Backspace as BS blank BS", "",
+                  {ESC + "[13;32HAmount:", kWait, "1", "2", "\b \b", "3\r\n"}, "Amount:12\b \b3\r\n"},
+        AsciiCase{"a prompt's last blank comes before the echo", "",
+                  {ESC + "[13;32HName: ", kWait, "a"}, "Name: a"},
+        AsciiCase{"the bell rings and the line stays in step", "", {"\a", "x"}, "\ax"}));
 
-// A picture goes out in small pieces, which may cut an escape in two.
-TEST(Output, AsciiCallerGetsAnEscapeCutBetweenTwoTextsAsOne) {
-    struct Case {
-        const char* what;
-        std::string first, second, sent;
-    };
-    for (const Case& c : {Case{"cut inside the sequence", "ab" + ESC + "[1", "Dx", "ab\bx"},
-                          Case{"cut after the ESC", "ab" + ESC, "[Dx", "ab\bx"},
-                          Case{"a lone ESC at the end", "ab" + ESC, "x", "abx"},
-                          Case{"a place on another row, cut", ESC + "[12;", "5Hx", "x"}}) {
-        OutputDoor out(kAscii);
-        PrintText(out.door, c.first);
-        PrintText(out.door, c.second);
-        EXPECT_EQ(out.platform.sent, c.sent) << c.what;
-    }
+TEST(Output, AsciiCallerHintsMarkMoreSayLinesAndLeaveTheConsolesOwnOut) {
+    OutputDoor out(kAscii);
+    PrintText(out.door, ESC + "[4;1HYour horse: None  Bet: 0  Cash: 1000");
+    FlushCallerLines(out.door);
+    PrintText(out.door, ESC + "[4;33H990 ");
+    MarkForCaller(out.door, 4, 1, 80);  // the whole header, not the figure alone
+    PrintForConsole(out.door, ESC + "[6;1Hfor the sysop");
+    FlushCallerLines(out.door);
+    SayToCaller(out.door, "They're off \xAF");
+    PrintText(out.door, ESC + "[9;1HMore ");
+    StartCallerLine(out.door);
+    EXPECT_EQ(ReadAsLines(out.platform.sent),
+              (std::vector<std::string>{"Your horse: None  Bet: 0  Cash: 1000", "Your horse: None  Bet: 0  Cash: 990",
+                                        "They're off >", "More"}));
+    EXPECT_EQ(out.platform.sent.substr(out.platform.sent.size() - 2), "\r\n") << "a line of its own begins";
 }
 
-TEST(Output, AsciiCallerLeavesTheLocalScreenItsRealGlyphsAndMoves) {
+TEST(Output, AsciiCallerGetsLookAlikesWhileTheLocalScreenKeepsItsRealGlyphsAndMoves) {
     OutputDoor out(kAscii);
     PrintText(out.door, "\xC9\xCD\xCD\xBB" + ESC + "[3DX");
-    EXPECT_EQ(out.platform.sent, "+--+\b\b\bX");
     EXPECT_EQ(out.door.video.RowText(1).substr(0, 4), "\xC9X\xCD\xBB");
     EXPECT_EQ(out.door.screen.CursorColumn(), 3);
     EXPECT_EQ(out.door.video.CursorColumn(), 2);  // the hardware cursor follows the local screen
+    FlushCallerLines(out.door);
+    EXPECT_EQ(out.platform.sent, "+--+\r\nX");
 }
 
-TEST(Output, AnsiAndAvatarCallersGetTheTextAsItIs) {
+// A repaint: the screen, then the prompt the cursor waits after, where typing goes on.
+TEST(Output, AsciiCallerGetsTheWholeScreenAsLinesAndTypingGoesOnAfterThePrompt) {
+    for (const bool atPrompt : {true, false}) {
+        OutputDoor out(kAscii);
+        PrintText(out.door, ESC + "[2;4HYour horse: None" + ESC + "[9;30H> Place your Bet <" + ESC + "[13;32HAmount:");
+        if (!atPrompt) PrintText(out.door, ESC + "[9;47H");
+        FlushCallerLines(out.door);
+        out.platform.sent.clear();
+        SendScreenAsLines(out.door, 23);
+        PrintText(out.door, "5");
+        FlushCallerLines(out.door);
+        std::vector<std::string> expected = {"   Your horse: None", std::string(29, ' ') + "> Place your Bet <",
+                                             std::string(31, ' ') + "Amount:"};
+        expected.push_back(atPrompt ? "Amount:5" : "> Place your Bet 5");
+        EXPECT_EQ(ReadAsLines(out.platform.sent), expected)
+            << "at the prompt: " << atPrompt;
+    }
+}
+
+TEST(Output, AsciiRowTextIsTheRowsLookAlikesWithoutTrailingBlanks) {
+    OutputDoor out(kAscii);
+    out.door.screen.InterpretText("\xC9\xCD\xBB  x  \r\n\r\n  \xB1 y \r\n");
+    EXPECT_EQ(AsciiRowText(out.door.video, 1), "+-+  x");
+    EXPECT_EQ(AsciiRowText(out.door.video, 1, 3, 5), "+");
+    EXPECT_EQ(AsciiRowText(out.door.video, 2), "");
+    EXPECT_EQ(AsciiScreenText(out.door.video, 23), "+-+  x\r\n\r\n  # y\r\n");
+}
+
+TEST(Output, AnsiAndAvatarCallersGetTheTextAsItIsAndNoLines) {
     const std::string text = "\xC9\xCD\xBB<" + ESC + "[D" + Bytes({22, 1, 0x1F});
     for (int mode : {kAnsi, kAvatar}) {
         OutputDoor out(mode);
         PrintText(out.door, text);
+        MarkForCaller(out.door, 1, 1, 80);
+        StartCallerLine(out.door);
+        SayToCaller(out.door, "said");
+        FlushCallerLines(out.door);
         EXPECT_EQ(out.platform.sent, text) << mode;
     }
 }

@@ -16,7 +16,7 @@ struct FieldCase {
     std::string callerBytes;
     int length;
     std::string typed;
-    std::string echo;  // what follows the blank field, before the closing line end
+    std::string echo;  // what follows the prompt, before the closing line end
 };
 
 TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
@@ -43,7 +43,7 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         {"local cursor key is ignored", KeyUp, "7\r", 2, "7", "7"},
         {"local function key is ignored", std::string{'\0', ';'}, "\r", 2, "", ""},
         {"a received NUL is ignored", "", std::string{'4', '\0', '2', '\r'}, 2, "42", "42"},
-        {"control codes are not echoed", "", "\x0C\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
+        {"control codes are not echoed", "", "\x0B\x16\x01\x07\t\n" "9\r", 2, "9", "9"},
         {"high code page characters are typed, echoed in ASCII", "", "\xF6\r", 2, "\xF6", "/"},
         {"negative length upper-cases", "", "ab\r", -2, "AB", "AB"},
         {"positive length keeps the case", "", "ab\r", 2, "ab", "ab"},
@@ -54,10 +54,9 @@ TEST_F(FieldInputTest, KeysAreEchoedKeptOrIgnored) {
         platform.QueueReceived(c.callerBytes);
         ForgetSent();
         std::string typed = FieldInput(door, "Amount:", 14, 4, c.length);
-        int width = c.length < 0 ? -c.length : c.length;
-        std::string blank = std::string(width, ' ') + std::string(width, '\b');  // ASCII moves back by backspaces
         EXPECT_EQ(typed, c.typed) << c.name;
-        EXPECT_EQ(platform.sent, "Amount:" + blank + c.echo + "\r\n") << c.name;
+        // An ASCII caller is sent no blank field: the typing echoes right after the prompt.
+        EXPECT_EQ(platform.sent, "Amount:" + c.echo + "\r\n") << c.name;
     }
 }
 
@@ -67,16 +66,16 @@ TEST_F(FieldInputTest, CursorKeyArrivingInTwoPiecesIsStillOneKey) {
     platform.At(platform.ReadTickCount() + 1, [&] { platform.QueueReceived("[D7\r"); });
     ForgetSent();
     EXPECT_EQ(FieldInput(door, "Amount:", 14, 4, 2), "57");
-    EXPECT_EQ(platform.sent, "Amount:  \b\b57\r\n");  // ASCII moves back by backspaces
+    EXPECT_EQ(platform.sent, "Amount:57\r\n");
 }
 
-TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldInEveryMode) {
+TEST_F(FieldInputTest, CursorBackAfterTheBlankFieldForEveryCallerThatPlacesIt) {
     for (int mode : {0, 1, 2}) {
         Prepare(mode);
         platform.QueueReceived("\r");
         ForgetSent();
         FieldInput(door, "Amount:", 14, 4, 2);
-        EXPECT_TRUE(Sent(mode == 0 ? "  \b\b" : "  " + Csi("2D"))) << "mode " << mode;
+        EXPECT_EQ(Sent("  " + Csi("2D")), mode != 0) << "mode " << mode;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "term/output.h"
+#include "support/plain_reading.h"
 #include "widget_fixture.h"
 
 namespace gw::testing {
@@ -186,19 +187,17 @@ TEST_F(LightBarMenuTest, HorseMenuLayout) {
     EXPECT_EQ(RowText(12, 29, 51), "Gimme Shelter Again 4:1");
 }
 
-TEST_F(LightBarMenuTest, AsciiCallerGetsEverythingButTheFrame) {
+TEST_F(LightBarMenuTest, AsciiCallerReadsTheTitleAnItemALineAndEachMoveAsTheChosenItemMarked) {
     Prepare(0);
     ForgetSent();
-    EXPECT_EQ(MainMenu({Local(KeyDown), Caller("\r")}), 2);
-    for (char line : std::string("\xD5\xCD\xB8\xBE\xD4\xB3")) {
-        EXPECT_EQ(platform.sent.find(line), std::string::npos) << int(uint8_t(line));
-    }
-    EXPECT_TRUE(Sent("+ Gallopwinds +"));  // the title's line ends in ASCII
-    EXPECT_TRUE(Sent(std::string(24, ' ')));
-    for (const std::string& item : kMainItems) EXPECT_TRUE(Sent(item.substr(1))) << item;
-    EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), '>'), 2);
-    EXPECT_TRUE(Sent("<\b"));  // the move back onto the marker, as ASCII makes it
+    EXPECT_EQ(MainMenu({Local(KeyDown), Local(KeyDown), Caller("8"), Caller("\r")}), 2);
+    const std::vector<std::string> lines = {
+        "+ Gallopwinds +",  "> Bang! they're off! <", "Place your Bet", "Adjust Race Speed", "Quit to BBS",
+        "> Place your Bet     <", "> Adjust Race Speed  <", "> Place your Bet     <",
+    };
+    EXPECT_EQ(ReadAsLines(platform.sent), lines);
     EXPECT_EQ(platform.sent.find('\x1B'), std::string::npos);
+    EXPECT_EQ(RowText(10, 30, 51), "> Place your Bet     <") << "the local screen keeps the marker";
 }
 
 TEST_F(LightBarMenuTest, CountBeyondTheListIsCutToTheList) {

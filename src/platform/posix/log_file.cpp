@@ -8,39 +8,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/log_fields.h"
 #include "platform/posix/cp437.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/written_file.h"
 
 namespace gw {
 namespace {
 
-const char kDefaultPath[] = "gallopwinds.log";
-// Far beyond any real line; keeps a line one write even to a pipe (PIPE_BUF is 4096).
-constexpr size_t kLongestFields = 1200;
 // The lock is waited for at most this long, then the line goes anyway.
-constexpr std::chrono::milliseconds kLockPatience{100};
+constexpr std::chrono::milliseconds kLinePatience{100};
 
 bool IsRegularFile(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// All of |bytes|, or the errno that stopped it (0 when whole).
-int WriteWhole(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put > 0) done += static_cast<size_t>(put);
-        else if (put < 0 && errno == EINTR) continue;
-        else return put < 0 ? errno : EIO;
-    }
-    return 0;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) quoted += (c == '"' || c == '\\') ? std::string{'\\', c} : std::string{c};
-    return quoted + '"';
 }
 
 }  // namespace
@@ -75,15 +56,18 @@ LogFile::~LogFile() {
 
 void LogFile::Open(const std::string& path) {
     openedAt_ = std::chrono::steady_clock::now();  // the log is opened as the call starts
-    path_ = path.empty() ? kDefaultPath : path;
+    path_ = path.empty() ? kDefaultLogFile : path;
     if (path_ == "-") {
         fd_ = STDERR_FILENO;
         return;
     }
-    // Non-blocking, so a FIFO with no reader fails here instead of holding the call.
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    // The default log lies in a folder the players may share: never through a link, and
+    // only a regular file. A path the sysop names may be a device or a pipe (/dev/null, /dev/stderr).
+    FileFault fault;
+    fd_ = OpenFileToWrite(path_, WriteOpening{.append = true, .sysopNamed = !path.empty()}, fault);
     if (fd_ < 0) {
-        TellFailure("cannot be opened", errno);
+        if (fault.NotRegular()) TellFailure(std::string("is ") + FileKindName(fault.kind), 0);
+        else TellFailure("cannot be opened", fault.error);
         return;
     }
     ownsFd_ = true;
@@ -91,13 +75,12 @@ void LogFile::Open(const std::string& path) {
 
 void LogFile::Write(const std::string& fields) {
     if (fd_ < 0) return;
-    std::string cp437 = context_.empty() ? fields : context_ + " " + fields;
-    if (cp437.size() > kLongestFields) cp437.resize(kLongestFields);
+    const std::string cp437 = context_.empty() ? fields : context_ + " " + fields;
     const std::string line = LogTime(std::time(nullptr)) + " " + LogText(cp437) + "\n";
     // Over NFS O_APPEND alone does not keep lines whole; a lock that stays taken
     // is another door stuck, and the line is better written than lost.
     std::string ignored;
-    const bool locked = IsRegularFile(fd_) && LockWithin(fd_, F_WRLCK, 0, 0, kLockPatience, ignored);
+    const bool locked = IsRegularFile(fd_) && LockWithin(fd_, F_WRLCK, 0, 0, kLinePatience, ignored);
     const int error = WriteWhole(fd_, line);
     if (locked) TryLock(fd_, F_UNLCK, 0, 0, ignored);
     if (error != 0) TellFailure("cannot be written", error);
@@ -105,14 +88,14 @@ void LogFile::Write(const std::string& fields) {
 
 void LogFile::WriteFatal(const std::string& line) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - openedAt_);
-    Write("event=end how=error seconds=" + std::to_string(seconds.count()) + " reason=" + Quoted(line));
+    Write("event=end how=error seconds=" + std::to_string(seconds.count()) + " reason=" + QuotedLogValue(line));
 }
 
 void LogFile::TellFailure(const std::string& what, int error) {
     if (failureTold_) return;
     failureTold_ = true;
-    const std::string text =
-        "gallopwinds: the log " + path_ + " " + what + ": " + std::strerror(error) + "; the call goes on without it\n";
+    const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
+    const std::string text = "gallopwinds: the log " + path_ + " " + what + reason + "; the call goes on without it\n";
     [[maybe_unused]] ssize_t ignored = write(failureFd_, text.data(), text.size());
 }
 

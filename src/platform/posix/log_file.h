@@ -8,6 +8,9 @@
 
 namespace gw {
 
+// The log when the sysop names none, in the door folder.
+inline constexpr char kDefaultLogFile[] = "gallopwinds.log";
+
 class LogFile {
 public:
     // |failureFd| is where a log that cannot be written is said, once.

@@ -83,6 +83,9 @@ void PosixPlatform::DecodeKeys(bool final) {
     while (keys_.size() < kKeyQueueCap) {
         auto key = decoder_.Next(final);
         if (!key) return;
+        // The sysop's terminal may show something else than the cells (a message written
+        // over it): the repaint that follows draws every cell.
+        if (IsRepaintKey(key->text)) renderer_.Invalidate();
         keys_.push_back(std::move(*key));
     }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/written_file.h"
 
 namespace gw {
 namespace {
@@ -17,25 +18,18 @@ std::string SystemReason() { return std::strerror(errno); }
 
 RecordFile::~RecordFile() { Close(); }
 
-bool RecordFile::Open(const std::string& path, std::string& reason) {
+bool RecordFile::Open(const std::string& path, FileFault& fault) {
     Close();
     path_ = path;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        reason = SystemReason();
-        return false;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        reason = "not a regular file";
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    fd_ = OpenFileToWrite(path, WriteOpening{}, fault);
+    return fd_ >= 0;
+}
+
+bool RecordFile::Open(const std::string& path, std::string& reason) {
+    FileFault fault;
+    if (Open(path, fault)) return true;
+    reason = fault.Reason();
+    return false;
 }
 
 // The whole-file lock stops where the record holds begin, so it never takes or drops one.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/posix/caller_line.h"
+#include "platform/posix/standard_descriptors.h"
 #include "platform/posix/terminal_state.h"
 
 namespace gw {
@@ -42,7 +43,13 @@ public:
 
 }  // namespace
 
-bool StdioLinePresent() { return fcntl(kInput, F_GETFD) != -1 && fcntl(kOutput, F_GETFD) != -1; }
+// A descriptor the board left closed is on /dev/null now, and still no line.
+bool StdioLinePresent() {
+    for (int fd : {kInput, kOutput}) {
+        if (StandardDescriptorWasClosed(fd) || fcntl(fd, F_GETFD) == -1) return false;
+    }
+    return true;
+}
 
 std::unique_ptr<CallerLine> OpenStdioLine() { return std::make_unique<StdioLine>(); }
 
