@@ -36,8 +36,8 @@ int64_t WholeMinutesLeft(int64_t remaining) { return remaining / kSecondsPerMinu
 
 std::string MinutesField(Door& door, int64_t remaining) {
     if (door.settings.numbers.showMinutes != 1) return door.settings.texts.pausedText;
-    return SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining))) +
-           door.settings.texts.minutesSuffixText;
+    std::string field = SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining)));
+    return field += door.settings.texts.minutesSuffixText;
 }
 
 void WarnOfTimeRunningOut(Door& door, int64_t remaining) {
@@ -126,12 +126,9 @@ void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
 bool StatusCellsDiffer(Door& door, const std::string& field, int column) {
     const auto colour = static_cast<uint8_t>(door.settings.numbers.statusColour);
     const size_t shown = std::min<size_t>(field.size(), kScreenColumns - column + 1);
-    for (size_t i = 0; i < shown; ++i) {
-        const int at = column + static_cast<int>(i);
-        if (door.video.CharacterAt(kStatusRow, at) != static_cast<uint8_t>(field[i]) ||
-            door.video.AttributeAt(kStatusRow, at) != colour) {
-            return true;
-        }
+    const uint8_t* cell = door.video.Memory().data() + ((kStatusRow - 1) * kScreenColumns + column - 1) * 2;
+    for (size_t i = 0; i < shown; ++i, cell += 2) {
+        if (cell[0] != static_cast<uint8_t>(field[i]) || cell[1] != colour) return true;
     }
     return false;
 }
