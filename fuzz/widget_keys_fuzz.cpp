@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/output.h"
 #include "platform/double/test_platform.h"
 #include "support/door_fixture.h"
-#include "term/output.h"
 #include "widgets/choice_bar.h"
 #include "widgets/field_input.h"
 #include "widgets/light_bar_menu.h"

@@ -1,11 +1,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "door/command_line.h"
 #include "door/door_folder.h"
 #include "game/game.h"
+#include "ledger/bulletin.h"
+#include "tools/tool_command.h"
 #include "tools/check.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/standard_descriptors.h"
@@ -24,6 +28,10 @@ std::string ProgramPath(const char* argv0) {
 
 int main(int argc, char** argv) {
     gw::FillStandardDescriptors();
+    if (argc > 1 && gw::IsToolWord(argv[1])) {
+        gw::PosixPlatform platform;
+        return gw::RunTool(platform, std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    }
     // Help, version and usage errors touch no file and start nothing.
     const gw::CommandLine command = gw::ParseCommandLine(argc, argv);
     switch (command.action) {
@@ -36,6 +44,11 @@ int main(int argc, char** argv) {
         return gw::RunCheck(platform, command.launch, std::cout);
     }
     case gw::CommandAction::Run: break;
+    }
+    for (const std::string& bulletin : command.launch.bulletins) {
+        if (gw::BulletinFormatOf(bulletin)) continue;
+        std::fprintf(stderr, "gallopwinds: --bulletin %s does not end in .ans, .asc, .txt, .json or .html; try gallopwinds --help\n", bulletin.c_str());
+        return 2;
     }
     gw::PosixPlatform platform;
     gw::RunGame(platform, command.launch);

@@ -4,9 +4,9 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/output.h"
 #include "door/repaint.h"
 #include "door/watchdog.h"
-#include "term/output.h"
 
 namespace gw {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "codec/utf8.h"
+
 namespace gw {
 namespace {
 
@@ -36,6 +38,8 @@ const std::string kUsage =
     "                       telnet on the line, or never (default: on TCP sockets)\n"
     "      --utf8           send UTF-8 to an ANSI caller (--charset utf8)\n"
     "      --charset SET    cp437 (default), utf8, or detect (ask the terminal)\n"
+    "      --bulletin FILE  write a score bulletin as the call ends (repeatable;\n"
+    "                       .ans, .asc, .txt, .json or .html)\n"
     "      --init FOLDER    make a ready door folder there, overwriting nothing\n"
     "      --check          say what the call these words start would be, and warn\n"
     "                       of set-up faults; opens no line, writes nothing\n"
@@ -48,11 +52,19 @@ const std::string kUsage =
     "them. The drop file and the node may each be given once. --init stands alone.\n"
     "\n"
     "Exit status: 0 for every ending of a call and every refusal, 1 for a file fault\n"
-    "or the error stop, 2 for a usage error.\n";
+    "or the error stop, 2 for a usage error.\n"
+    "\n"
+    "The sysop's tools, run beside calls (the first word exactly the tool's name):\n"
+    "  gallopwinds bulletin [-C FOLDER] [--top N] FILE...\n"
+    "  gallopwinds players [-C FOLDER] [--log PATH] COMMAND, COMMAND being one of\n"
+    "      list [--json], show NAME, set NAME FIELD=N..., rename OLD NEW,\n"
+    "      delete NAME, delete --damaged, new-season\n"
+    "gallopwinds players --help says more. A drop-file folder named bulletin or\n"
+    "players is given as ./players.\n";
 
 enum class Option {
     Help, Version, Node, DropFile, Local, Console, NoConsole, Log, Name, AskName, Minutes,
-    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check,
+    Ansi, Avatar, Ascii, Telnet, NoTelnet, Utf8, Charset, Init, Check, Bulletin,
 };
 
 struct OptionEntry {
@@ -74,6 +86,7 @@ const OptionEntry kOptions[] = {
     {"no-telnet", 0, false, Option::NoTelnet},  {"utf8", 0, false, Option::Utf8},
     {"charset", 0, true, Option::Charset},      {"init", 0, true, Option::Init},
     {"check", 0, false, Option::Check},
+    {"bulletin", 0, true, Option::Bulletin},
 };
 
 struct CharsetName {
@@ -132,22 +145,13 @@ struct Parse {
 
 // The length of the well-formed UTF-8 character at `at` when it is no C1 control, else 0.
 size_t PrintableUtf8Length(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned lead = byte(at);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    // The second byte's range rules out overlong forms, surrogates and C1 controls (U+0080-U+009F).
-    unsigned low = 0x80, high = 0xBF;
-    if (lead == 0xC2) low = 0xA0;
-    else if (lead == 0xE0) low = 0xA0;
-    else if (lead == 0xED) high = 0x9F;
-    else if (lead == 0xF0) low = 0x90;
-    else if (lead == 0xF4) high = 0x8F;
-    else if (lead < 0xC2 || lead > 0xF4) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    Utf8Reader reader;
+    for (size_t i = at; i < text.size(); ++i) {
+        const Utf8Step step = reader.Feed(static_cast<uint8_t>(text[i]));
+        if (step.outcome == Utf8Outcome::Invalid) return 0;
+        if (step.outcome == Utf8Outcome::Character) return step.codePoint >= 0xA0 ? i - at + 1 : 0;
     }
-    return length;
+    return 0;
 }
 
 void Fail(Parse& parse, const std::string& reason) {
@@ -200,6 +204,10 @@ void ApplyValue(Parse& parse, Option id, const std::string& shown, const std::st
             }
         }
         return Fail(parse, shown + " takes cp437, utf8 or detect, not '" + value + "'");
+    case Option::Bulletin:
+        if (value.empty()) return Fail(parse, shown + " needs a path");
+        launch.bulletins.push_back(value);
+        return;
     case Option::Init:
         if (value.empty()) return Fail(parse, shown + " needs a folder");
         parse.initFolder = value;

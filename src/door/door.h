@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "door/ascii_lines.h"
 #include "door/call_log.h"
 #include "door/door_settings.h"
 #include "door/input.h"
 #include "door/launch_options.h"
 #include "platform/platform.h"
-#include "term/ascii_lines.h"
 #include "term/interpreter.h"
 #include "term/local_video.h"
 
@@ -75,6 +75,9 @@ struct Door {
     // Run once by ExitToBoard before anything else, however the call ends: the
     // game keeps a race that was under way. Cleared before it runs.
     std::function<void()> beforeExit;
+    // Run once by ExitToBoard after the line is closed, however the call ends (the score
+    // bulletins): the caller is not kept waiting for it.
+    std::function<void()> afterCall;
 };
 
 }  // namespace gw

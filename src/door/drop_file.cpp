@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "codec/text.h"
 #include "door/call_log.h"
+#include "door/output.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {
@@ -17,21 +18,7 @@ namespace {
 // Boards write a few hundred bytes; anything past this is never looked at.
 constexpr size_t kDropFileLimit = 64 * 1024;
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) c = AsciiUpper(c);
-    return text;
-}
-
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
-
-std::string_view TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // Only decimal digits, at least one, up to a 16-bit number; -1 for anything else.
 int DigitsValue(std::string_view digits) {
@@ -47,12 +34,12 @@ int DigitsValue(std::string_view digits) {
 }
 
 // A node or comm type line: its digits, blanks around them allowed; -1 for anything else.
-int WholeNumber(const std::string& line) { return DigitsValue(TrimBlanks(line)); }
+int WholeNumber(const std::string& line) { return DigitsValue(TrimBlanksAndTabs(line)); }
 
 // The name after the last '/': the file's own, upper-cased.
 std::string OwnName(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return UpperCase(slash == std::string::npos ? path : path.substr(slash + 1));
+    return UpperCased(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 bool EndsWith(const std::string& text, std::string_view tail) {
@@ -205,7 +192,7 @@ std::string Door32Graphics(const std::string& line) {
     return (emulation >= 0 && emulation <= 4) ? kGraphics[emulation] : "0";
 }
 
-bool IsBlank(const std::string& line) { return TrimBlanks(line).empty(); }
+bool IsBlank(const std::string& line) { return TrimBlanksAndTabs(line).empty(); }
 
 void ReadDoor32(const DropLines& l, CallerInfo& c) {
     c.commType = static_cast<CommType>(WholeNumber(l[1]));
@@ -405,8 +392,8 @@ DropFileKind DropFileKindOf(const std::string& path) {
 }
 
 int ParsePort(const std::string& text) {
-    std::string_view port = TrimBlanks(text);
-    if (port.size() >= 3 && UpperCase(std::string(port.substr(0, 3))) == "COM") port.remove_prefix(3);
+    std::string_view port = TrimBlanksAndTabs(text);
+    if (port.size() >= 3 && UpperCased(std::string(port.substr(0, 3))) == "COM") port.remove_prefix(3);
     return std::max(DigitsValue(port.substr(0, port.find(':'))), 0);
 }
 
@@ -415,7 +402,7 @@ std::string ProperCase(const std::string& name) {
     std::string result = name;
     bool upperNext = true;
     for (char& c : result) {
-        c = upperNext ? AsciiUpper(c) : AsciiLower(c);
+        c = upperNext ? UpperCased(c) : LowerCased(c);
         upperNext = kWordStarts.find(c) != std::string_view::npos;
     }
     return result;

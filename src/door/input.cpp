@@ -2,78 +2,31 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <utility>
 
 #include "door/door.h"
+#include "door/output.h"
 #include "door/repaint.h"
 #include "door/startup.h"
 #include "door/watchdog.h"
-#include "term/output.h"
 
 namespace gw {
 
 namespace {
 
-constexpr char kEsc = 27;
-const std::string kEscKey(1, kEsc);
+const std::string kEscKey(1, '\x1B');
 
 // Bytes one read may take from a single endless sequence before the watchdog gets its turn.
-constexpr int kMostBytesPerRead = 2 * static_cast<int>(CallerKeyDecoder::kLongestSequence);
+constexpr int kMostBytesPerRead = 2 * static_cast<int>(KeyDecoder::kLongestSequence);
 
 const std::array<const std::string*, 7> kKeyCodes{&KeyUp,   &KeyDown, &KeyRight, &KeyLeft,
                                                    &KeyHome, &KeyEnd,  &KeyDelete};
-
-// A sequence's parameters and final byte, and the key they make. Insert, Page Up
-// and Page Down are keys no place here uses: they are known, and mean nothing.
-struct SequenceKey {
-    const char* parameters;
-    char final;
-    const std::string* key;  // nullptr: known, but no key here
-};
-
-// The first six are the cursor letters that application mode sends after ESC O as well.
-const std::array<SequenceKey, 15> kControlSequenceKeys{{
-    {"", 'A', &KeyUp},
-    {"", 'B', &KeyDown},
-    {"", 'C', &KeyRight},
-    {"", 'D', &KeyLeft},
-    {"", 'H', &KeyHome},
-    {"", 'F', &KeyEnd},
-    {"", 'K', &KeyEnd},
-    {"1", '~', &KeyHome},
-    {"2", '~', nullptr},  // Insert
-    {"3", '~', &KeyDelete},
-    {"4", '~', &KeyEnd},
-    {"5", '~', nullptr},  // Page Up
-    {"6", '~', nullptr},  // Page Down
-    {"7", '~', &KeyHome},
-    {"8", '~', &KeyEnd},
-}};
-const std::span<const SequenceKey> kSingleShiftKeys = std::span(kControlSequenceKeys).first(6);
-
-std::string LookUp(std::span<const SequenceKey> table, const std::string& parameters, char final) {
-    for (const SequenceKey& entry : table) {
-        if (entry.final == final && parameters == entry.parameters) return entry.key ? *entry.key : std::string();
-    }
-    return {};
-}
-
-bool IsParameterByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }  // intermediates too
-bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 bool IsKeyCode(const std::string& key) {
     for (const std::string* code : kKeyCodes) {
         if (key == *code) return true;
     }
     return false;
-}
-
-// What the places that read keys see: the seven key codes and one-character
-// keys; any other extended key means nothing.
-std::string KnownKey(std::string key) {
-    if (key.size() == 1 || IsKeyCode(key)) return key;
-    return {};
 }
 
 // The caller's idle time in one key wait.
@@ -127,8 +80,8 @@ uint8_t TakeCallerByte(Door& door) {
 constexpr int32_t kEscRestTicks = 1;
 constexpr int32_t kSequenceByteTicks = 9;  // 0.49 s at 18.2 ticks a second
 
-int32_t TicksForTheRest(const CallerKeyDecoder& decoder) {
-    return decoder.State() == SequenceState::Escape ? kEscRestTicks : kSequenceByteTicks;
+int32_t TicksForTheRest(const KeyDecoder& decoder) {
+    return decoder.State() == KeyState::Escape ? kEscRestTicks : kSequenceByteTicks;
 }
 
 // Waits until a byte comes or `ticks` tick boundaries have passed; true when one came.
@@ -153,12 +106,12 @@ bool RestArrives(Door& door, int32_t ticks) {
 
 // Feeds the decoder until the key is decided: no wait while the bytes are there.
 std::string DecodeCallerKey(Door& door) {
-    CallerKeyDecoder& decoder = door.callerKeys.decoder;
+    KeyDecoder& decoder = door.callerKeys.decoder;
     for (int fed = 0; fed < kMostBytesPerRead; ++fed) {
-        if (decoder.Midway() && !RestArrives(door, TicksForTheRest(decoder))) return decoder.GiveUp().key;
-        const SequenceStep step = decoder.Feed(TakeCallerByte(door));
+        if (decoder.Midway() && !RestArrives(door, TicksForTheRest(decoder))) return decoder.GiveUp().key.text;
+        KeyStep step = decoder.Feed(TakeCallerByte(door));
         if (step.replay >= 0) door.callerKeys.held = step.replay;
-        if (step.done) return step.key;
+        if (step.done) return std::move(step.key.text);
     }
     return {};  // one endless sequence: later reads drop the rest of it
 }
@@ -181,73 +134,6 @@ std::string WaitForKey(Door& door, std::string (*poll)(Door&)) {
 }
 
 }  // namespace
-
-// --- The caller's key sequences ---
-
-SequenceStep CallerKeyDecoder::Feed(uint8_t byte) {
-    switch (state_) {
-        case SequenceState::Ground:
-            if (byte != kEsc) return Finish(std::string(1, static_cast<char>(byte)));
-            state_ = SequenceState::Escape;
-            return {};
-        case SequenceState::Escape:
-            if (byte == '[') {
-                state_ = SequenceState::ControlSequence;
-                return {};
-            }
-            if (byte == 'O') {
-                state_ = SequenceState::SingleShift;
-                return {};
-            }
-            return Finish(kEscKey, byte);  // a lone ESC, then the byte as a key
-        case SequenceState::ControlSequence:
-        case SequenceState::SingleShift:
-            return InSequence(byte);
-        case SequenceState::Discard:
-            return Discarding(byte);
-    }
-    return Finish({});
-}
-
-SequenceStep CallerKeyDecoder::InSequence(uint8_t byte) {
-    // The Linux console's function keys are ESC [ [ and a letter.
-    const bool consoleFunctionKey = byte == '[' && state_ == SequenceState::ControlSequence && parameters_.empty();
-    if (IsParameterByte(byte) || consoleFunctionKey) {
-        if (parameters_.size() < kLongestSequence) {
-            parameters_ += static_cast<char>(byte);
-            return {};
-        }
-        state_ = SequenceState::Discard;
-        parameters_.clear();
-        return {};
-    }
-    // Any other byte breaks the sequence off and is a key of its own.
-    if (!IsFinalByte(byte)) return Finish({}, byte);
-    const char final = static_cast<char>(byte);
-    if (state_ == SequenceState::SingleShift) return Finish(LookUp(kSingleShiftKeys, parameters_, final));
-    return Finish(LookUp(kControlSequenceKeys, parameters_, final));
-}
-
-SequenceStep CallerKeyDecoder::Discarding(uint8_t byte) {
-    if (IsParameterByte(byte)) return {};
-    if (IsFinalByte(byte)) return Finish({});
-    return Finish({}, byte);
-}
-
-SequenceStep CallerKeyDecoder::GiveUp() {
-    const bool loneEsc = state_ == SequenceState::Escape;
-    return Finish(loneEsc ? kEscKey : std::string());
-}
-
-void CallerKeyDecoder::Reset() {
-    state_ = SequenceState::Ground;
-    parameters_.clear();
-}
-
-SequenceStep CallerKeyDecoder::Finish(std::string key, int replay) {
-    Reset();
-    return {true, std::move(key), replay};
-}
 
 // --- Reading keys ---
 
@@ -289,13 +175,13 @@ std::string GetKey(Door& door) { return WaitForKey(door, PollKey); }
 
 std::string PollCallerKey(Door& door) {
     if (!CallerByteWaiting(door) && !door.callerKeys.decoder.Midway()) return {};
-    return KnownKey(DecodeCallerKey(door));
+    return UsedKey(DecodeCallerKey(door));
 }
 
 std::string PollKeyDecodedWithEsc(Door& door) {
     UpdateCallTime(door);
     // The local keyboard's keys come decoded already, a lone ESC included.
-    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, KnownKey(door.platform.ReadLocalKey()));
+    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, UsedKey(door.platform.ReadLocalKey()));
     return UnlessRepaint(door, PollCallerKey(door));
 }
 
@@ -305,6 +191,11 @@ std::string PollKeyDecoded(Door& door) {
 }
 
 std::string GetKeyDecoded(Door& door) { return WaitForKey(door, PollKeyDecodedWithEsc); }
+
+std::string UsedKey(std::string key) {
+    if (key.size() == 1 || IsKeyCode(key)) return key;
+    return {};
+}
 
 void FlushInput(Door& door) {
     if (door.portOpen) door.platform.FlushReceive();

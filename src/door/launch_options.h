@@ -3,6 +3,7 @@
 // Defaults live here and nowhere else.
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -24,6 +25,7 @@ struct LaunchOptions {
     int graphics = 1;  // 0 ASCII, 1 ANSI, 2 AVATAR
 
     LineOptions line;
+    std::vector<std::string> bulletins;  // score bulletins written as the call ends
 
     bool NodeGiven() const { return node > 0; }
 };

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "door/ascii_lines.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/watchdog.h"
 #include "term/ascii_glyphs.h"
-#include "term/ascii_lines.h"
-#include "term/output.h"
 
 namespace gw {
 

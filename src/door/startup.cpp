@@ -7,8 +7,8 @@
 
 #include "door/call_log.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/watchdog.h"
-#include "term/output.h"
 
 namespace gw {
 
@@ -273,6 +273,11 @@ void ExitToBoard(Door& door) {
     if (door.portOpen) {
         door.platform.CloseLink();
         door.portOpen = false;
+    }
+    if (door.afterCall) {
+        auto last = std::move(door.afterCall);
+        door.afterCall = nullptr;
+        last();
     }
     door.platform.EndProgram(0);
 }

@@ -6,9 +6,9 @@
 
 #include "door/chat.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/repaint.h"
 #include "door/startup.h"
-#include "term/output.h"
 
 namespace gw {
 
@@ -61,15 +61,27 @@ void SysopExit(Door& door) {
 }
 
 void SysopHangUp(Door& door) {
+    LogEvent(door, "sysop", {{"action", "hang-up"}});
     door.ending = CallEnding::SysopHangUp;
     HangUp(door);
     ExitToBoard(door);
+}
+
+// The sysop's doings during a call, one log line each.
+void LogSysopAction(Door& door, const std::string& action, std::vector<LogField> fields = {}) {
+    fields.insert(fields.begin(), {"action", action});
+    LogEvent(door, "sysop", fields);
+}
+
+void LogMinutes(Door& door, const std::string& action) {
+    LogSysopAction(door, action, {{"seconds_left", std::to_string(RemainingSeconds(door))}});
 }
 
 void TakeMinute(Door& door) {
     if (!TimeKeysOn(door)) return;
     int32_t& given = door.time.sysopSeconds;
     if (given > std::numeric_limits<int32_t>::min() + kSecondsPerMinute) given -= kSecondsPerMinute;
+    LogMinutes(door, "minute-taken");
 }
 
 void GiveMinute(Door& door) {
@@ -77,10 +89,18 @@ void GiveMinute(Door& door) {
     int32_t& given = door.time.sysopSeconds;
     if (given < std::numeric_limits<int32_t>::max() - kSecondsPerMinute) given += kSecondsPerMinute;
     door.time.timeWarned = false;  // the warning may come again
+    LogMinutes(door, "minute-given");
 }
 
 void StartChat(Door& door) {
-    if (door.settings.numbers.chatActive == 0) SysopChat(door);
+    if (door.settings.numbers.chatActive != 0) return;
+    LogSysopAction(door, "chat");
+    SysopChat(door);
+}
+
+void StartShell(Door& door) {
+    LogSysopAction(door, "shell");
+    SysopShell(door);
 }
 
 struct HotKey {
@@ -92,7 +112,7 @@ constexpr std::array<HotKey, 7> kHotKeys{{
     {-19, SysopExit},     // Alt-R
     {-45, SysopExit},     // Alt-X
     {-35, SysopHangUp},   // Alt-H
-    {-36, SysopShell},    // Alt-J
+    {-36, StartShell},    // Alt-J
     {-130, TakeMinute},   // Alt-minus
     {-131, GiveMinute},   // Alt-=
     {-46, StartChat},     // Alt-C
@@ -170,13 +190,15 @@ int32_t TicksToNextDeadline(Door& door) {
     return TicksToUnits(door, units);
 }
 
+bool CarrierGone(Door& door) { return door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost(); }
+
 void ReleaseTimeSliceFor(Door& door, int32_t ticks) {
-    if (door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost()) return;
+    if (CarrierGone(door)) return;
     door.platform.ReleaseTimeSlice(ticks);
 }
 
 void CheckCall(Door& door) {
-    const bool lost = door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost();
+    const bool lost = CarrierGone(door);
     // Hot keys only ever come from the local keyboard, never from the caller's line.
     if (door.platform.AltHeld() && !door.time.shellActive) ActOnHotKey(door, door.platform.ReadKeyCode());
     if (lost) EndOnCarrierLoss(door);

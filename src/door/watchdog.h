@@ -26,6 +26,8 @@ int32_t TicksToNextDeadline(Door& door);
 // for a key wakes nothing, so then it returns at once for the watchdog to see.
 void ReleaseTimeSliceFor(Door& door, int32_t ticks);
 
+// True when the door watches the carrier (carrierWatch 1) and it has gone.
+bool CarrierGone(Door& door);
 void CheckCall(Door& door);
 void UpdateCallTime(Door& door);
 void DrawStatusBar(Door& door);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/field_input.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"

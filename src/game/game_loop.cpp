@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "door/output.h"
 #include "door/startup.h"
 #include "door/watchdog.h"
 #include "game/betting.h"
 #include "game/game.h"
 #include "game/race.h"
 #include "ledger/high_scores.h"
-#include "term/output.h"
 #include "widgets/display_file.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "door/ascii_lines.h"
+#include "door/output.h"
 #include "door/watchdog.h"
 #include "game/betting.h"
-#include "term/ascii_lines.h"
-#include "term/output.h"
 #include "widgets/light_bar_menu.h"
 #include "widgets/prompts.h"
 
@@ -110,7 +110,7 @@ void DrawMove(Door& door, const RaceRun& race, const HorseMove& move) {
 // rather than at the result; the race is then finished unseen.
 void PauseStep(Door& door, const GameState& state) {
     if (state.stepDelayTicks > 0) door.platform.WaitTicks(state.stepDelayTicks);
-    if (door.settings.numbers.carrierWatch == 1 && door.platform.CarrierLost()) EndOnCarrierLoss(door);
+    if (CarrierGone(door)) EndOnCarrierLoss(door);
 }
 
 bool BetWon(const GameState& state, const RaceResult& result) {

@@ -7,11 +7,12 @@
 #include "door/call_log.h"
 #include "door/door_settings.h"
 #include "door/drop_file.h"
+#include "door/output.h"
 #include "door/startup.h"
 #include "game/game.h"
+#include "ledger/bulletin.h"
 #include "ledger/player_file.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/field_input.h"
 
 namespace gw {
@@ -68,6 +69,22 @@ void RunGame(Platform& platform, const LaunchOptions& launch) {
     door.node = CallNode(launch, caller);
     platform.SetLogContext(LogContext(door.node, caller.userName));
     Game game(door);
+    if (!launch.bulletins.empty()) {
+        // However the call ends: through the door's own endings, or a fault that stops it.
+        const auto writeBulletins = [&game] {
+            Platform& machine = game.door.platform;
+            machine.SetBeforeFatalError(nullptr);
+            WriteCallBulletins(machine, game.ledger.path,
+                               {game.door.launch.bulletins, kBulletinTopDefault, machine.LocalTime()});
+        };
+        door.afterCall = writeBulletins;
+        platform.SetBeforeFatalError(writeBulletins);
+    }
+    // A run that unwinds instead of exiting (the test double's) leaves the platform no hook into it.
+    struct FatalHookRelease {
+        Platform& platform;
+        ~FatalHookRelease() { platform.SetBeforeFatalError(nullptr); }
+    } release{platform};
     std::string configFault;
     const bool configRead = LoadBoardConfig(kBoardConfigFile, game.config, configFault);
     LogStart(door, caller, kind, configRead ? BoardConfigWarnings(game.config) : std::vector<std::string>{});

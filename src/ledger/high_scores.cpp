@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "door/door.h"
+#include "door/output.h"
 #include "ledger/board_config.h"
 #include "ledger/player_file.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/choice_bar.h"
 #include "widgets/prompts.h"
 
@@ -68,6 +69,20 @@ private:
     int64_t ceiling_ = std::numeric_limits<int64_t>::max();  // the last shown record's cash
 };
 
+// The kept records, read again by position under the pass's lock: a page's worth of reads.
+bool ReadKept(RecordFile& file, const std::vector<ScoreRank>& ranks, std::vector<ScoreEntry>& page,
+              std::string& reason) {
+    std::string bytes;
+    for (const ScoreRank& rank : ranks) {
+        if (!file.ReadAt(rank.index * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
+            reason = "read the players: " + reason;
+            return false;
+        }
+        page.push_back({rank, DecodePlayerRecord(bytes)});
+    }
+    return true;
+}
+
 // Asks before loading anything; true when the caller wants the board.
 bool AskToView(Door& door) {
     SetColour(door, 10, 0);
@@ -79,23 +94,23 @@ bool AskToView(Door& door) {
 }
 
 void ShowHeading(Door& door) {
-    ShowBannerTitle(door, " High Scores ");
-    SetColour(door, 10, 0);
-    MoveCursor(door, 7, 4);
-    PrintText(door, "Name                              Wins         Losses        Cash");
-    SetColour(door, 9, 0);
+    ShowBannerTitle(door, kHighScoresTitle);
+    SetColour(door, kScoreHeadingColour, 0);
+    MoveCursor(door, 7, kScoreHeadingColumn);
+    PrintText(door, kScoreHeading);
+    SetColour(door, kScoreListColour, 0);
 }
 
 void ShowScoreRow(Door& door, int row, const PlayerRecord& record) {
     const std::string wins = NumberText(record.wins);
     const std::string losses = NumberText(record.losses);
-    MoveCursor(door, row, 4);
+    MoveCursor(door, row, kScoreNameColumn);
     PrintText(door, ShownName(record.name));
-    MoveCursor(door, row, wins.size() == 1 ? 39 : 38);  // units line up under the heading
+    MoveCursor(door, row, ScoreWinsColumn(wins));
     PrintText(door, wins);
-    MoveCursor(door, row, losses.size() == 1 ? 53 : 52);
+    MoveCursor(door, row, ScoreLossesColumn(losses));
     PrintText(door, losses);
-    MoveCursor(door, row, 64);
+    MoveCursor(door, row, kScoreCashColumn);
     PrintText(door, SignedNumberText(record.cash));
 }
 
@@ -104,7 +119,7 @@ bool AskForMore(Door& door) {
     MoveCursor(door, 20, 4);
     PrintText(door, "More ");
     if (ChoiceBar(door, "Yes;No", 2) != 1) return false;
-    SetColour(door, 9, 0);
+    SetColour(door, kScoreListColour, 0);
     for (int row = kFirstListRow; row <= kFirstListRow + kRowsPerPage; ++row) {
         MoveCursor(door, row, 1);
         PrintText(door, std::string(80, ' '));
@@ -131,29 +146,49 @@ void ShowPages(Door& door, PlayerLedger& ledger) {
 std::vector<ScoreEntry> ReadScorePage(Platform& platform, PlayerLedger& ledger, const ScoreRank* after,
                                       size_t count) {
     OpenPlayerFile(platform, ledger);
+    std::vector<ScoreEntry> page;
     std::string reason;
-    if (!ledger.file.LockShared(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
+    if (!ReadScorePage(ledger.file, after, count, page, reason)) platform.FatalError(ledger.path + ": cannot " + reason);
+    return page;
+}
+
+bool ReadScorePage(RecordFile& file, const ScoreRank* after, size_t count, std::vector<ScoreEntry>& page,
+                   std::string& reason) {
+    if (!file.LockShared(reason)) {
+        reason = "lock the file: " + reason;
+        return false;
+    }
     PageSelection selection(after, count);
     // Each chunk is offered from its last record back: in a file kept in rising cash the
     // chunk's best come first and raise the floor over the rest of it.
-    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
+    bool read = ScanRecords(file, [&](int64_t first, std::string_view records) {
         for (size_t at = records.size(); at >= kPlayerRecordBytes;) {
             at -= kPlayerRecordBytes;
             selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), records.substr(at, kPlayerRecordBytes));
         }
         return true;
-    });
-    // The kept records are read again by position under the same lock: a page's worth of reads.
-    std::vector<ScoreEntry> entries;
-    std::string bytes;
-    for (const ScoreRank& rank : selection.Ranks()) {
-        if (!ledger.file.ReadAt(rank.index * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
-            PlayerFileFault(platform, ledger, "read the players", reason);
-        }
-        entries.push_back({rank, DecodePlayerRecord(bytes)});
+    }, reason);
+    page.clear();
+    if (read) read = ReadKept(file, selection.Ranks(), page, reason);
+    file.Unlock();
+    return read;
+}
+
+bool ForEachInBoardOrder(RecordFile& file, size_t top, const std::function<void(const ScoreEntry&)>& visit,
+                         std::string& reason) {
+    // Larger pages mean fewer passes over the file for a long list; memory stays bounded.
+    constexpr size_t kPassRecords = 1024;
+    std::vector<ScoreEntry> page;
+    std::optional<ScoreRank> last;
+    for (size_t left = top; left > 0;) {
+        const size_t wanted = std::min(left, kPassRecords);
+        if (!ReadScorePage(file, last ? &*last : nullptr, wanted, page, reason)) return false;
+        for (const ScoreEntry& entry : page) visit(entry);
+        if (page.size() < wanted) return true;
+        left -= page.size();
+        last = page.back().rank;
     }
-    ledger.file.Unlock();
-    return entries;
+    return true;
 }
 
 void ShowHighScores(Door& door, PlayerLedger& ledger, const BoardConfig& config) {

@@ -5,10 +5,10 @@
 
 #include "door/call_log.h"
 #include "door/door.h"
+#include "door/output.h"
 #include "door/startup.h"
 #include "ledger/board_config.h"
 #include "ledger/title_screen.h"
-#include "term/output.h"
 #include "widgets/frame.h"
 #include "widgets/prompts.h"
 
@@ -80,7 +80,7 @@ bool NameFieldIs(std::string_view field, std::string_view key) {
 int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t from,
                    PlayerRecord& found) {
     int64_t position = 0;
-    ScanPlayerFile(platform, ledger, from, [&](int64_t first, std::string_view records) {
+    ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
             const std::string_view record = records.substr(at, kPlayerRecordBytes);
             if (!NameFieldIs(record.substr(0, kPlayerNameBytes), key)) continue;
@@ -89,7 +89,7 @@ int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& 
             return false;
         }
         return true;
-    });
+    }, from);
     return position;
 }
 
@@ -155,19 +155,14 @@ std::string FixedField(const std::string& value, size_t width) {
     return field;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+std::string ShownName(const std::string& name) { return ShownText(FixedField(name, kPlayerNameBytes)); }
 
-std::string ShownName(const std::string& name) {
-    std::string shown = FixedField(name, kPlayerNameBytes);
-    for (char& c : shown) {
+std::string ShownText(std::string text) {
+    for (char& c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) c = ' ';
     }
-    return shown;
+    return text;
 }
 
 std::string PlayerMatchKey(const std::string& callerName) {
@@ -217,23 +212,30 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
 }
 
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit) {
-    ScanPlayerFile(platform, ledger, 0, visit);
+                    const std::function<bool(int64_t first, std::string_view records)>& visit, int64_t from) {
+    std::string reason;
+    if (!ScanRecords(ledger.file, visit, reason, from)) platform.FatalError(ledger.path + ": cannot " + reason);
 }
 
-void ScanPlayerFile(Platform& platform, PlayerLedger& ledger, int64_t from,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit) {
-    const int64_t count = WholeRecords(platform, ledger);
+bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
+                 std::string& reason, int64_t from) {
+    int64_t size = 0;
+    if (!file.Size(size, reason)) {
+        reason = "find the file's size: " + reason;
+        return false;
+    }
+    const int64_t count = size / kPlayerRecordBytes;  // a torn tail is no record
     std::string chunk;
-    std::string reason;
     for (int64_t first = from; first < count; first += kScanChunkRecords) {
         const int64_t records = std::min(kScanChunkRecords, count - first);
-        if (!ledger.file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
-            PlayerFileFault(platform, ledger, "read the players", reason);
+        if (!file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
+            reason = "read the players: " + reason;
+            return false;
         }
         const size_t whole = chunk.size() / kPlayerRecordBytes * kPlayerRecordBytes;  // shrunk meanwhile
-        if (whole == 0 || !visit(first, std::string_view(chunk).substr(0, whole))) return;
+        if (whole == 0 || !visit(first, std::string_view(chunk).substr(0, whole))) return true;
     }
+    return true;
 }
 
 namespace {
@@ -341,16 +343,16 @@ void SavePlayerAs(Door& door, PlayerLedger& ledger, const PlayerRecord& record) 
 
 void ShowCreditBanner(Door& door) {
     ShowRule(door, 3, '=');
-    SetColour(door, 12, 0);
+    SetColour(door, kBannerCreditColour, 0);
     PrintCentred(door, 3, kCreditBannerText);
-    SetColour(door, 7, 0);
+    SetColour(door, kBannerRuleColour, 0);
     ShowRule(door, 4, '-');
     ShowRule(door, 6, '-');
 }
 
 void ShowBannerTitle(Door& door, const std::string& title) {
     ShowCreditBanner(door);
-    SetColour(door, 10, 0);
+    SetColour(door, kBannerTitleColour, 0);
     PrintCentred(door, 4, title);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/text.h"
 #include "platform/files.h"
 
 namespace gw {
@@ -38,10 +39,11 @@ inline int32_t StoredCash(std::string_view record) {
 
 // A text field as stored: cut to `width`, blank-padded.
 std::string FixedField(const std::string& value, size_t width);
-std::string_view TrimBlanks(std::string_view text);
 // A stored name as the screens show it: all 25 columns, control bytes as blanks, so
 // that a name cannot send commands to another caller's terminal.
 std::string ShownName(const std::string& name);
+// Any stored text as shown: control bytes (and DEL) as blanks.
+std::string ShownText(std::string text);
 // What a caller's name is looked up by: the part a record can hold, blanks trimmed.
 std::string PlayerMatchKey(const std::string& callerName);
 
@@ -52,6 +54,11 @@ struct PlayerLedger {
     PlayerRecord current;
 };
 
+// The banner's colours, on black: its rules, the credit line and the title over it.
+constexpr int kBannerRuleColour = 7;
+constexpr int kBannerCreditColour = 12;
+constexpr int kBannerTitleColour = 10;
+
 // The credit line over the sign-in screen and the high-score board (56 columns).
 constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
 
@@ -59,14 +66,16 @@ constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 [[noreturn]] void PlayerFileFault(Platform& platform, const PlayerLedger& ledger,
                                   const std::string& action, const std::string& reason);
-// Hands the whole records of the open file to `visit`, a chunk at a time from the first,
-// with the index (from 0) of the chunk's first record, until `visit` returns false. One pass;
-// memory does not grow with the file. The caller holds the lock it needs.
+// Hands the whole records of the open file to `visit`, a chunk at a time from the record of
+// index `from` (from 0), with the index of the chunk's first record, until `visit` returns
+// false. One pass; memory does not grow with the file. The caller holds the lock it needs.
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit);
-// The same from the record of index `from` on.
-void ScanPlayerFile(Platform& platform, PlayerLedger& ledger, int64_t from,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit);
+                    const std::function<bool(int64_t first, std::string_view records)>& visit, int64_t from = 0);
+
+// The same on any open player file, never stopping the program: false with what failed
+// ("read the players: ...") in `reason`.
+bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
+                 std::string& reason, int64_t from = 0);
 
 enum class PlayerLookup { Returning, New, OnAnotherLine };
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/prompts.h"
 
 namespace gw {

@@ -114,12 +114,38 @@ public:
     // file-size limit or a full disk is a failure).
     bool WriteAt(int64_t offset, const std::string& bytes, std::string& reason);
     bool Truncate(int64_t size, std::string& reason);
+    // One try at holding every record at once: HeldElsewhere while any call holds its
+    // player's, and while held no call can take one. Kept until Close.
+    HoldResult HoldAllRecords(std::string& reason);
     void Close();
 
 private:
     int fd_ = -1;
     std::string path_;
     std::chrono::milliseconds patience_ = kLockPatience;
+};
+
+// A file written whole or not at all: the bytes go to a new temporary file in the same
+// folder, and Commit puts it in place with one rename, so a reader of the file sees the old
+// one or the new one, never half of one. Dropped without Commit, the temporary file goes.
+class WholeFileWriter {
+public:
+    WholeFileWriter() = default;
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+    ~WholeFileWriter();
+
+    bool Begin(const std::string& path, std::string& reason);
+    bool Append(const std::string& bytes, std::string& reason);
+    // Replaces the file at the path; with `replace` false, a file there already is kept
+    // and Commit fails with `exists` set.
+    bool Commit(std::string& reason, bool replace = true, bool* exists = nullptr);
+
+private:
+    void Discard();
+    int fd_ = -1;
+    std::string path_;
+    std::string temporary_;
 };
 
 }  // namespace gw

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace gw {
@@ -95,6 +96,7 @@ public:
 
     // System.
     virtual std::string SystemDate() = 0;  // "MM-DD-YYYY"
+    virtual std::string LocalTime() = 0;   // ISO 8601 with the offset: "2026-12-23T18:04:05+01:00"
     virtual void RunCommandInterpreter() = 0;  // the sysop's shell, on the local console
     virtual void SeedRandom(uint32_t seed) = 0;
     virtual double NextRandom() = 0;  // uniform in [0, 1)
@@ -113,16 +115,26 @@ public:
         DoEndProgram(exitCode);
         std::abort();
     }
-    // One clear line on standard error, then a non-zero exit.
+    // One clear line on standard error, then a non-zero exit; what was set to run before it
+    // (the call's bulletins) runs first, once.
     [[noreturn]] void FatalError(const std::string& line) {
+        if (beforeFatal_) {
+            auto last = std::move(beforeFatal_);
+            beforeFatal_ = nullptr;
+            last();
+        }
         DoFatalError(line);
         std::abort();
     }
+    void SetBeforeFatalError(std::function<void()> last) { beforeFatal_ = std::move(last); }
 
 protected:
     // Neither returns: the real one exits, the test double throws.
     virtual void DoEndProgram(int exitCode) = 0;
     virtual void DoFatalError(const std::string& line) = 0;
+
+private:
+    std::function<void()> beforeFatal_;
 };
 
 }  // namespace gw

@@ -4,7 +4,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/navigation.h"
 
 namespace gw {

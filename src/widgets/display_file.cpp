@@ -2,9 +2,9 @@
 
 #include "door/door.h"
 #include "door/input.h"
+#include "door/output.h"
 #include "door/watchdog.h"
 #include "platform/files.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {
@@ -33,6 +33,8 @@ void SendInChunks(Door& door, const std::string& bytes) {
 void ShowDisplayFile(Door& door, const std::string& baseName) {
     std::string path = ChooseFile(door, baseName);
     if (path.empty()) {
+        LogEvent(door, "display-file-missing",
+                 {{"file", baseName + (door.graphicsMode > 0 ? ".ANS/.ASC" : ".ASC")}});
         ReportMissingFile(door);
         return;
     }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "codec/text.h"
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {
@@ -34,8 +35,6 @@ FieldKey Classify(char c) {
     if (static_cast<unsigned char>(c) < 32) return FieldKey::Ignore;
     return FieldKey::Type;
 }
-
-char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void ShowBlankField(Door& door, int length) {
     std::string field(length, ' ');

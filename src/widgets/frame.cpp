@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {

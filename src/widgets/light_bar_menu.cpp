@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "codec/text.h"
 #include "door/door.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widgets/frame.h"
 #include "widgets/navigation.h"
 
@@ -29,13 +30,6 @@ struct MenuColours {
     int hot;
     int background;
 };
-
-std::string UpperCased(std::string key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return key;
-}
 
 MenuLayout LayOut(const std::vector<std::string>& items, int count, int top) {
     size_t width = 0;

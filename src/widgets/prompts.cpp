@@ -2,7 +2,7 @@
 
 #include "door/door.h"
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 
 namespace gw {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/watchdog.h"
+#include "support/decoded_keys.h"
 #include "support/door_harness.h"
 
 namespace gw {
@@ -44,24 +45,9 @@ TEST(PollKey, LocalModeReadsOnlyTheKeyboard) {
 
 // --- The decoder alone: bytes in, keys out ---
 
-// Feeds `bytes` one at a time, a byte that ends a sequence without belonging to
-// it fed again, and gives up on what is left unfinished at the end.
+// The keys the caller's bytes make, as the places that read keys see them.
 std::vector<std::string> Decode(const std::string& bytes) {
-    CallerKeyDecoder decoder;
-    std::vector<std::string> keys;
-    auto take = [&](const SequenceStep& step) {
-        if (step.done && !step.key.empty()) keys.push_back(step.key);
-    };
-    for (const char c : bytes) {
-        SequenceStep step = decoder.Feed(static_cast<uint8_t>(c));
-        take(step);
-        while (step.replay >= 0) {
-            step = decoder.Feed(static_cast<uint8_t>(step.replay));
-            take(step);
-        }
-    }
-    if (decoder.Midway()) take(decoder.GiveUp());
-    return keys;
+    return testing::DecodedKeys(kCallerKeys, bytes, [](const BiosKey& key) { return UsedKey(key.text); });
 }
 
 using Keys = std::vector<std::string>;
@@ -106,14 +92,14 @@ TEST(CallerKeyDecoder, BytesMakeKeys) {
 }
 
 TEST(CallerKeyDecoder, EachByteOfASequenceWaitsForTheNextUntilTheFinalOne) {
-    CallerKeyDecoder decoder;
+    KeyDecoder decoder(kCallerKeys);
     for (const char c : std::string("\x1B[15;2")) {
         EXPECT_FALSE(decoder.Feed(static_cast<uint8_t>(c)).done);
         EXPECT_TRUE(decoder.Midway());
     }
-    const SequenceStep last = decoder.Feed('~');
+    const KeyStep last = decoder.Feed('~');
     EXPECT_TRUE(last.done);
-    EXPECT_EQ(last.key, "");
+    EXPECT_EQ(last.key.text, "");
     EXPECT_FALSE(decoder.Midway());
 }
 

@@ -43,6 +43,7 @@ struct HotKeyCase {
     int minutesChange;
     bool shell;
     bool chat;
+    const char* logged;  // the action of its event=sysop log line, or "" for none
 };
 
 class HotKeyTable : public ::testing::TestWithParam<HotKeyCase> {};
@@ -69,27 +70,34 @@ TEST_P(HotKeyTable, ActsOnlyAsItsRowSays) {
     EXPECT_EQ(h.platform.sent.empty(), !(c.chat || c.shell)) << "only the chat and the shell talk to the caller";
     EXPECT_EQ(h.platform.shellRuns, c.shell ? 1 : 0);
     EXPECT_EQ(Count(h.platform.sent, kChatStarted), c.chat ? 1 : 0);
+    std::string sysopLines;
+    for (const std::string& line : h.platform.logLines) {
+        if (line.find("event=sysop ") != std::string::npos) sysopLines += line + "\n";
+    }
+    const std::string want = *c.logged ? std::string("event=sysop action=") + c.logged : "";
+    EXPECT_EQ(Count(sysopLines, "event=sysop "), *c.logged ? 1 : 0) << sysopLines;
+    EXPECT_NE(sysopLines.find(want), std::string::npos) << sysopLines;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, HotKeyTable,
     ::testing::Values(
-        //           name             scan exit  time   ends   hangUp min shell  chat
-        HotKeyCase{"AltR", 19, true, true, true, false, 0, false, false},
-        HotKeyCase{"AltX", 45, true, true, true, false, 0, false, false},
-        HotKeyCase{"AltRExitKeysOff", 19, false, true, false, false, 0, false, false},
-        HotKeyCase{"AltXExitKeysOff", 45, false, true, false, false, 0, false, false},
-        HotKeyCase{"AltH", 35, true, true, true, true, 0, false, false},
-        HotKeyCase{"AltHExitKeysOff", 35, false, false, true, true, 0, false, false},
-        HotKeyCase{"AltJ", 36, true, true, false, false, 0, true, false},
-        HotKeyCase{"AltJKeysOff", 36, false, false, false, false, 0, true, false},
-        HotKeyCase{"AltMinus", 130, true, true, false, false, -1, false, false},
-        HotKeyCase{"AltMinusTimeKeysOff", 130, true, false, false, false, 0, false, false},
-        HotKeyCase{"AltEquals", 131, true, true, false, false, 1, false, false},
-        HotKeyCase{"AltEqualsTimeKeysOff", 131, true, false, false, false, 0, false, false},
-        HotKeyCase{"AltC", 46, true, true, false, false, 0, false, true},
-        HotKeyCase{"AltCKeysOff", 46, false, false, false, false, 0, false, true},
-        HotKeyCase{"AltQHasNoEntry", 16, true, true, false, false, 0, false, false}),
+        //           name             scan exit  time   ends   hangUp min shell  chat  logged
+        HotKeyCase{"AltR", 19, true, true, true, false, 0, false, false, ""},
+        HotKeyCase{"AltX", 45, true, true, true, false, 0, false, false, ""},
+        HotKeyCase{"AltRExitKeysOff", 19, false, true, false, false, 0, false, false, ""},
+        HotKeyCase{"AltXExitKeysOff", 45, false, true, false, false, 0, false, false, ""},
+        HotKeyCase{"AltH", 35, true, true, true, true, 0, false, false, "hang-up"},
+        HotKeyCase{"AltHExitKeysOff", 35, false, false, true, true, 0, false, false, "hang-up"},
+        HotKeyCase{"AltJ", 36, true, true, false, false, 0, true, false, "shell"},
+        HotKeyCase{"AltJKeysOff", 36, false, false, false, false, 0, true, false, "shell"},
+        HotKeyCase{"AltMinus", 130, true, true, false, false, -1, false, false, "minute-taken"},
+        HotKeyCase{"AltMinusTimeKeysOff", 130, true, false, false, false, 0, false, false, ""},
+        HotKeyCase{"AltEquals", 131, true, true, false, false, 1, false, false, "minute-given"},
+        HotKeyCase{"AltEqualsTimeKeysOff", 131, true, false, false, false, 0, false, false, ""},
+        HotKeyCase{"AltC", 46, true, true, false, false, 0, false, true, "chat"},
+        HotKeyCase{"AltCKeysOff", 46, false, false, false, false, 0, false, true, "chat"},
+        HotKeyCase{"AltQHasNoEntry", 16, true, true, false, false, 0, false, false, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(HotKeys, TimeKeysDoNothingWhileMinutesAreNotShown) {

@@ -26,23 +26,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     return names;
 }
 
-// A run that only prints: its exit code, what it printed and what it said on standard error.
-struct Printed {
-    std::optional<int> exitCode;
-    std::string output;
-    std::string error;
-};
-
-Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
-                    const std::string& program = GW_PROGRAM) {
-    ProgramCall call({arguments, folder, LineKind::None, {}, program});
-    Printed printed;
-    printed.output = call.ReceiveAll(10.0);
-    printed.exitCode = call.Ended();
-    printed.error = call.StandardError();
-    return printed;
-}
-
 TEST(CommandLineProgram, HelpAndVersionPrintOnStandardOutputExitZeroAndTouchNoFile) {
     ScratchFolder folder;
     const std::string drop = folder.Write("node1/DOOR.SYS", DoorSys("Ada Lovelace"));

@@ -251,6 +251,10 @@ TEST(CharsetDetect, TheTerminalsAnswerChoosesTheCharsetAndNeverBecomesKeys) {
         std::string afterProbe = call.Data().substr(call.Data().find("\r  \r"));
         size_t multiByte = 0;
         EXPECT_EQ(ValidUtf8(afterProbe, multiByte) && multiByte > 1000, c.utf8) << c.name;
+        // The sysop's log says what the caller was given, and from where the caller came.
+        const std::string log = ReadWholeFile(door.folder.Path() + "/gallopwinds.log");
+        const std::string line = std::string("event=line charset=") + (c.utf8 ? "utf8" : "cp437") + " how=asked address=127.0.0.1:";
+        EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
     }
 }
 

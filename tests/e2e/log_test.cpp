@@ -77,13 +77,15 @@ TEST(SysopLog, TwoCallsOnTwoNodesAtOnceWriteWholeLinesNamingTheirNodesAndHowEach
     for (const auto& [node, want] : expected) {
         SCOPED_TRACE("node " + node);
         const std::vector<LogLine>& lines = byNode[node];
-        ASSERT_GE(lines.size(), 2u);
+        ASSERT_GE(lines.size(), 3u);
         for (const LogLine& line : lines) EXPECT_EQ(line.name, want.first) << line.whole;
         EXPECT_EQ(lines.front().event, "start");
         EXPECT_TRUE(Has(lines.front().whole, " kind=door.sys speed=\"38400 Baud\" graphics=ansi minutes=60"))
             << lines.front().whole;
-        EXPECT_EQ(lines[1].event, "sign-in");
-        EXPECT_TRUE(Has(lines[1].whole, " player=new cash=100 races_left=5")) << lines[1].whole;
+        EXPECT_EQ(lines[1].event, "line");
+        EXPECT_TRUE(Has(lines[1].whole, " charset=cp437 how=given")) << lines[1].whole;
+        EXPECT_EQ(lines[2].event, "sign-in");
+        EXPECT_TRUE(Has(lines[2].whole, " player=new cash=100 races_left=5")) << lines[2].whole;
         EXPECT_EQ(lines.back().event, "end");
         EXPECT_TRUE(std::regex_search(lines.back().whole,
                                       std::regex(" " + want.second + " seconds=[0-9]+ cash_start=100 cash_end=100$")))
@@ -166,9 +168,10 @@ TEST(SysopLog, OddBoardCfgValuesAreWarnedOfAtTheStartAndAnUnknownFlowControlStop
         ProgramCall call({{"DOOR.SYS", "1"}, folder.Path(), LineKind::Socket, {}});
         ASSERT_TRUE(call.ReceiveUntil("> to continue")) << call.StandardError();
         const std::vector<LogLine> lines = ParseLog(ReadWholeFile(folder.Path() + "/gallopwinds.log"));
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].event, "start");
         EXPECT_TRUE(Has(lines[0].whole, kWarning)) << lines[0].whole;
+        EXPECT_EQ(lines[1].event, "line");
     }
     fs::remove(folder.Path() + "/gallopwinds.log");
 

@@ -208,6 +208,23 @@ private:
     std::optional<int> status_;
 };
 
+// A run that only prints: its exit code, what it printed and what it said on standard error.
+struct Printed {
+    std::optional<int> exitCode;
+    std::string output;
+    std::string error;
+};
+
+inline Printed RunPrinting(const std::vector<std::string>& arguments, const std::string& folder,
+                    const std::string& program = GW_PROGRAM) {
+    ProgramCall call({arguments, folder, LineKind::None, {}, program});
+    Printed printed;
+    printed.output = call.ReceiveAll(10.0);
+    printed.exitCode = call.Ended();
+    printed.error = call.StandardError();
+    return printed;
+}
+
 // A sysop's shell that leaves a mark when it runs: as $SHELL it shows whether any shell ran.
 struct MarkerShell {
     explicit MarkerShell(const ScratchFolder& folder)

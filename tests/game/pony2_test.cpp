@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "door/output.h"
 #include "game/game_fixture.h"
-#include "term/output.h"
 
 namespace gw::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <ostream>
 #include <random>
 
+#include "door/output.h"
+#include "door/watchdog.h"
 #include "game/betting.h"
 #include "game/game_fixture.h"
-#include "door/watchdog.h"
 #include "game/race.h"
-#include "term/output.h"
 
 namespace gw::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "door/output.h"
 #include "ledger/ledger_fixture.h"
-#include "term/output.h"
 
 namespace gw {
 namespace {

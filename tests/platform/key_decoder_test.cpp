@@ -1,5 +1,7 @@
 #include "platform/posix/key_decoder.h"
 
+#include "platform/posix/line_charset.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,7 @@ std::string Nul(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 // What a run of terminal bytes gives, one key after another (the bytes all
 // arrived together, and nothing follows them).
 std::vector<BiosKey> Decode(const std::string& bytes) {
-    KeyDecoder decoder;
+    ConsoleKeyDecoder decoder;
     decoder.Feed(bytes);
     std::vector<BiosKey> keys;
     while (auto key = decoder.Next(true)) keys.push_back(*key);
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"NulByte", std::string(1, '\0'), Nul(3), false, -3}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
 
-TEST(KeyDecoder, EscBeforeAKeyWithNoAltFormStaysEscAndKeepsTheKey) {
+TEST(ConsoleKeyDecoder, EscBeforeAKeyWithNoAltFormStaysEscAndKeepsTheKey) {
     std::vector<BiosKey> keys = Decode("\x1b\x1b[A");
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].text, "\x1b");
@@ -97,7 +99,7 @@ TEST(KeyDecoder, EscBeforeAKeyWithNoAltFormStaysEscAndKeepsTheKey) {
     EXPECT_EQ(keys[1].text, Nul(72));
 }
 
-TEST(KeyDecoder, KeysTypedAheadComeOutInOrder) {
+TEST(ConsoleKeyDecoder, KeysTypedAheadComeOutInOrder) {
     std::vector<BiosKey> keys = Decode("ab\x1b[Bc\x7f");
     ASSERT_EQ(keys.size(), 5u);
     EXPECT_EQ(keys[0].text, "a");
@@ -107,7 +109,7 @@ TEST(KeyDecoder, KeysTypedAheadComeOutInOrder) {
     EXPECT_EQ(keys[4].text, "\b");
 }
 
-TEST(KeyDecoder, UnknownSequencesAndCharactersOutsideTheCodePageAreDroppedWhole) {
+TEST(ConsoleKeyDecoder, UnknownSequencesAndCharactersOutsideTheCodePageAreDroppedWhole) {
     // An unknown CSI key, a mouse-like report, an emoji, a stray continuation byte.
     std::vector<BiosKey> keys = Decode("\x1b[99~x\x1b[200~y\xf0\x9f\x98\x80z\x80!");
     ASSERT_EQ(keys.size(), 4u);
@@ -117,8 +119,8 @@ TEST(KeyDecoder, UnknownSequencesAndCharactersOutsideTheCodePageAreDroppedWhole)
     EXPECT_EQ(keys[3].text, "!");
 }
 
-TEST(KeyDecoder, AnUnfinishedSequenceWaitsForTheRestUntilTheWaitIsOver) {
-    KeyDecoder decoder;
+TEST(ConsoleKeyDecoder, AnUnfinishedSequenceWaitsForTheRestUntilTheWaitIsOver) {
+    ConsoleKeyDecoder decoder;
     decoder.Feed("\x1b");
     EXPECT_TRUE(decoder.Unfinished());
     EXPECT_FALSE(decoder.Next(false).has_value());
@@ -138,8 +140,8 @@ TEST(KeyDecoder, AnUnfinishedSequenceWaitsForTheRestUntilTheWaitIsOver) {
     EXPECT_EQ(decoder.PendingBytes(), 0u);
 }
 
-TEST(KeyDecoder, HalfAUtf8CharacterWaitsForItsOtherHalf) {
-    KeyDecoder decoder;
+TEST(ConsoleKeyDecoder, HalfAUtf8CharacterWaitsForItsOtherHalf) {
+    ConsoleKeyDecoder decoder;
     decoder.Feed("\xc3");
     EXPECT_FALSE(decoder.Next(false).has_value());
     decoder.Feed("\xa9");
@@ -148,19 +150,44 @@ TEST(KeyDecoder, HalfAUtf8CharacterWaitsForItsOtherHalf) {
     EXPECT_EQ(key->text, "\x82");
 }
 
-TEST(KeyDecoder, AFloodOfBytesIsCappedAndAnEndlessSequenceIsDropped) {
-    KeyDecoder decoder;
+TEST(ConsoleKeyDecoder, AFloodOfBytesIsCappedAndAnEndlessSequenceIsDropped) {
+    ConsoleKeyDecoder decoder;
     decoder.Feed(std::string(1000, 'k'));
-    EXPECT_EQ(decoder.PendingBytes(), KeyDecoder::kPendingCap);
+    EXPECT_EQ(decoder.PendingBytes(), ConsoleKeyDecoder::kPendingCap);
 
-    KeyDecoder endless;
+    ConsoleKeyDecoder endless;
     endless.Feed("\x1b[" + std::string(200, '1'));
     EXPECT_FALSE(endless.Next(false).has_value());
     EXPECT_EQ(endless.PendingBytes(), 0u);  // given up, not held forever
+    EXPECT_FALSE(endless.Next(true).has_value()) << "the wait for its end ran out";
     endless.Feed("q");
     auto key = endless.Next(false);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->text, "q");
+}
+
+// The console's keys and the caller's UTF-8 line are read by one strict decoder: the
+// overlong C1 81 was the key 'A' on the console and nothing on the line; now nothing on both.
+TEST(ConsoleKeyDecoder, ReadsUtf8AsTheCallersLineDoes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string keys;
+    } cases[] = {
+        {"letters and box glyphs", "\xc3\xa9\xe2\x95\x94" "a", "\x82\xc9" "a"},
+        {"overlong A", "\xc1\x81" "b", "b"},
+        {"overlong three-byte slash", "\xe0\x80\xaf" "c", "c"},
+        {"surrogate", "\xed\xa0\x80" "d", "d"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80" "e", "e"},
+        {"no glyph for it", "\xe2\x82\xac" "f", "f"},
+        {"cut short by ASCII", "\xe2\x95" "g", "g"},
+    };
+    for (const auto& c : cases) {
+        std::string console;
+        for (const BiosKey& key : Decode(c.bytes)) console += key.text;
+        EXPECT_EQ(console, c.keys) << "console: " << c.name;
+        EXPECT_EQ(Utf8Decoder().Decode(c.bytes), c.keys) << "line: " << c.name;
+    }
 }
 
 }  // namespace

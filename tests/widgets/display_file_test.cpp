@@ -67,11 +67,14 @@ TEST_F(DisplayFileTest, PicksTheVersionForTheCallersGraphics) {
     }
 }
 
-TEST_F(DisplayFileTest, MissingFileNoticeIsFollowedByItsPause) {
+TEST_F(DisplayFileTest, MissingFileNoticeIsFollowedByItsPauseAndALogLine) {
     Write("pony2.ANS", "ansi picture");
     PrepareViewer(0);
     ShowDisplayFile(door, Base());
     EXPECT_EQ(platform.ticksWaited, 72);
+    ASSERT_EQ(platform.logLines.size(), 1u);
+    EXPECT_NE(platform.logLines[0].find("event=display-file-missing file="), std::string::npos) << platform.logLines[0];
+    EXPECT_NE(platform.logLines[0].find("pony2.ASC"), std::string::npos) << platform.logLines[0];
 }
 
 TEST_F(DisplayFileTest, GoesOutInTwelveByteChunksWithNothingPadded) {

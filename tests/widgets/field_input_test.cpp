@@ -1,6 +1,6 @@
 #include "widgets/field_input.h"
 
-#include "term/output.h"
+#include "door/output.h"
 #include "widget_fixture.h"
 
 namespace gw::testing {

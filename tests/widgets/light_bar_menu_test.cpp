@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "term/output.h"
+#include "door/output.h"
 #include "support/plain_reading.h"
 #include "widget_fixture.h"
 

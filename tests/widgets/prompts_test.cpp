@@ -1,7 +1,7 @@
 #include "widgets/prompts.h"
 
 #include "door/input.h"
-#include "term/output.h"
+#include "door/output.h"
 #include "widget_fixture.h"
 
 namespace gw::testing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "door/output.h"
 #include "support/door_fixture.h"
-#include "term/output.h"
 
 namespace gw::testing {
 

@@ -75,6 +75,7 @@ public:
     int adapter = 7;
     int multitasker = 0;
     std::string date = "12-23-2026";
+    std::string localTime = "2026-12-23T18:04:05+00:00";
     std::function<void()> onShell;
     StandardIoFacts standardIo{.terminal = true, .callersLine = false};
 
@@ -107,6 +108,7 @@ public:
     }
     void PresentScreen(const ScreenMemory&, int, int) override { ++presents; }
     std::string SystemDate() override { return date; }
+    std::string LocalTime() override { return localTime; }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t s) override;
     double NextRandom() override;

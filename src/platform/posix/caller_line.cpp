@@ -201,6 +201,8 @@ std::string CallerLine::Received(const char* chunk, ssize_t n) {
     return keys;
 }
 
+std::string CallerLine::CallerAddress() const { return PeerAddress(inputFd_); }
+
 void CallerLine::Speak(const LineOptions& options) {
     WriteAll(speech_.Open(options, IsTcpSocket(inputFd_)));
     if (options.charset == CharsetChoice::Detect) ProbeCharset();

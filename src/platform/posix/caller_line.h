@@ -61,6 +61,9 @@ public:
     size_t BufferBytes() const { return buffer_.size(); }
     // True when carrier loss shows on no descriptor and must be looked for (a modem's DCD).
     virtual bool CarrierNeedsLooking() const { return false; }
+    // How the line is spoken, for the log: the character set and the caller's address.
+    bool SpeaksUtf8() const { return speech_.Utf8(); }
+    std::string CallerAddress() const;
     // True when fd is the very device (or socket) this line runs on.
     bool SharesDevice(int fd) const;
 
@@ -111,6 +114,8 @@ bool IsSocketFd(int fd);
 void MakeNonBlocking(int fd);
 // A connected TCP stream, as a telnet client's or a board's telnet socket is.
 bool IsTcpSocket(int fd);
+// The far end of a TCP socket as address:port ([v6]:port); empty for anything else.
+std::string PeerAddress(int fd);
 // Empty when fd is a connected stream socket, else why not.
 std::string WhyNotAConnectedStream(int fd);
 // True when both descriptors reach one device: the same terminal (however it was opened,

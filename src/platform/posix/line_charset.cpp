@@ -25,26 +25,6 @@ void AppendGlyph(uint8_t b, std::string& out) {
     else out += Cp437Glyph(b);
 }
 
-// A lead byte's continuation count and the bounds of its first continuation byte
-// (the well-formed sequences of the Unicode standard); needed 0 is no lead byte.
-struct LeadForm {
-    int needed;
-    uint8_t low;
-    uint8_t high;
-    uint32_t bits;
-};
-
-LeadForm FormOf(uint8_t b) {
-    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF, b & 0x1Fu};
-    if (b == 0xE0) return {2, 0xA0, 0xBF, b & 0x0Fu};
-    if (b == 0xED) return {2, 0x80, 0x9F, b & 0x0Fu};
-    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF, b & 0x0Fu};
-    if (b == 0xF0) return {3, 0x90, 0xBF, b & 0x07u};
-    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF, b & 0x07u};
-    if (b == 0xF4) return {3, 0x80, 0x8F, b & 0x07u};
-    return {0, 0, 0, 0};  // C0, C1, F5-FF and stray continuation bytes are never valid
-}
-
 }  // namespace
 
 // ---- Utf8Encoder ----
@@ -105,38 +85,16 @@ void Utf8Encoder::MusicByte(uint8_t b, std::string& out) {
 
 std::string Utf8Decoder::Decode(std::string_view utf8) {
     std::string out;
-    for (char c : utf8) {
-        const auto b = static_cast<uint8_t>(c);
-        if (needed_ > 0) ContinuationByte(b, out);
-        else LeadByte(b, out);
-    }
+    for (char c : utf8) Take(static_cast<uint8_t>(c), out);
     return out;
 }
 
-void Utf8Decoder::LeadByte(uint8_t b, std::string& out) {
-    if (b < 0x80) {
-        out.push_back(static_cast<char>(b));
-        return;
-    }
-    const LeadForm form = FormOf(b);
-    needed_ = form.needed;
-    low_ = form.low;
-    high_ = form.high;
-    codePoint_ = form.bits;
-}
-
 // A byte that cannot continue the character drops what came before it and starts afresh.
-void Utf8Decoder::ContinuationByte(uint8_t b, std::string& out) {
-    if (b < low_ || b > high_) {
-        needed_ = 0;
-        LeadByte(b, out);
-        return;
-    }
-    codePoint_ = (codePoint_ << 6) | (b & 0x3Fu);
-    low_ = 0x80;
-    high_ = 0xBF;
-    if (--needed_ > 0) return;
-    const int byte = Cp437FromCodePoint(codePoint_);
+void Utf8Decoder::Take(uint8_t b, std::string& out) {
+    Utf8Step step = reader_.Feed(b);
+    if (step.again) step = reader_.Feed(b);
+    if (step.outcome != Utf8Outcome::Character) return;
+    const int byte = step.codePoint < 0x80 ? static_cast<int>(step.codePoint) : Cp437FromCodePoint(step.codePoint);
     if (byte >= 0) out.push_back(static_cast<char>(byte));
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/utf8.h"
+
 namespace gw {
 
 // Code page 437 to UTF-8 for an ANSI caller. Bytes 0x80-0xFF, DEL, and the control bytes the
@@ -38,18 +40,12 @@ class Utf8Decoder {
 public:
     std::string Decode(std::string_view utf8);
     // True while the start of a character waits for its other bytes.
-    bool Unfinished() const { return needed_ > 0; }
+    bool Unfinished() const { return reader_.Midway(); }
 
 private:
-    void LeadByte(uint8_t b, std::string& out);
-    void ContinuationByte(uint8_t b, std::string& out);
+    void Take(uint8_t b, std::string& out);
 
-    uint32_t codePoint_ = 0;
-    int needed_ = 0;  // continuation bytes still to come
-    // The bounds of the next continuation byte: narrower after E0, ED, F0 and F4, which is
-    // what keeps out overlong forms, surrogates and code points past U+10FFFF.
-    uint8_t low_ = 0x80;
-    uint8_t high_ = 0xBF;
+    Utf8Reader reader_;
 };
 
 // Asks an ANSI caller's terminal whether it shows UTF-8: the cursor report after one "ä" sent

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/file_lock.h"
+#include "platform/files/written_file.h"
 #include "platform/log_fields.h"
 #include "platform/posix/cp437.h"
-#include "platform/posix/file_lock.h"
-#include "platform/posix/written_file.h"
 
 namespace gw {
 namespace {

@@ -94,7 +94,7 @@ void PosixPlatform::PumpKeys() {
     if (!console_.Active()) return;
     FollowResize();
     while (keys_.size() < kKeyQueueCap) {
-        std::string bytes = console_.ReadWaiting(KeyDecoder::kPendingCap - decoder_.PendingBytes());
+        std::string bytes = console_.ReadWaiting(ConsoleKeyDecoder::kPendingCap - decoder_.PendingBytes());
         decoder_.Feed(bytes);
         DecodeKeys(false);
         if (!decoder_.Unfinished()) {
@@ -167,6 +167,17 @@ bool PosixPlatform::ConsoleApartFromLine() const {
 void PosixPlatform::LineOpened() {
     if (!ConsoleApartFromLine()) console_.Stop();
     line_->Speak(lineOptions_);
+    LogLine();
+}
+
+// What the sysop may need to know of the caller's line: the character set it was given
+// (and whether the terminal was asked), and where a socket's caller is.
+void PosixPlatform::LogLine() {
+    std::string fields = std::string("event=line charset=") + (line_->SpeaksUtf8() ? "utf8" : "cp437");
+    fields += lineOptions_.charset == CharsetChoice::Detect ? " how=asked" : " how=given";
+    const std::string address = line_->CallerAddress();
+    if (!address.empty()) fields += " address=" + address;
+    log_.Write(fields);
 }
 
 void PosixPlatform::OpenHandleLink(int handle, HandleKind kind, int flowControl) {
@@ -296,7 +307,7 @@ void PosixPlatform::RunCommandInterpreter() {
     RunShellAndWait(SysopShellPath(std::getenv("SHELL")));
     console_.Resume();
     keys_.clear();
-    decoder_ = KeyDecoder();
+    decoder_ = ConsoleKeyDecoder();
     // A resize during the shell signals the shell's process group, not always the door.
     signals::TakeResize();
     MeasureConsole();

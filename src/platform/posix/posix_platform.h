@@ -48,6 +48,7 @@ public:
     void AttachConsole(bool sysopMayHaveIt) override;
     void PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) override;
     std::string SystemDate() override;
+    std::string LocalTime() override { return LogTime(std::time(nullptr)); }
     void RunCommandInterpreter() override;
     void SeedRandom(uint32_t seed) override;
     double NextRandom() override;
@@ -75,6 +76,7 @@ private:
     int SliceMilliseconds(int32_t maxTicks) const;
     bool ConsoleApartFromLine() const;
     void LineOpened();
+    void LogLine();
     void Flush();
     void PumpKeys();
     void DecodeKeys(bool final);
@@ -87,7 +89,7 @@ private:
     TickClock clock_;
     Console console_;
     ConsoleRenderer renderer_;
-    KeyDecoder decoder_;
+    ConsoleKeyDecoder decoder_;
     std::deque<BiosKey> keys_;
     std::unique_ptr<CallerLine> line_;
     int carrierWatch_ = 0;

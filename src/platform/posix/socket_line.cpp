@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,6 +52,24 @@ bool IsTcpSocket(int fd) {
     socklen_t size = sizeof own;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
     return (own.ss_family == AF_INET || own.ss_family == AF_INET6) && WhyNotAConnectedStream(fd).empty();
+}
+
+std::string PeerAddress(int fd) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        if (inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text) == nullptr) return {};
+        return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+    }
+    if (peer.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+        if (inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text) == nullptr) return {};
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    }
+    return {};
 }
 
 void KeepFromChildren(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }

@@ -1,11 +1,11 @@
-#include "term/output.h"
+#include "door/output.h"
 
 #include <gtest/gtest.h>
 
+#include "door/ascii_lines.h"
 #include "support/door_fixture.h"
 #include "support/plain_reading.h"
-#include "term/ascii_lines.h"
-#include "term_support.h"
+#include "term/term_support.h"
 
 namespace gw::testing {
 namespace {

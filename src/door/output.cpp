@@ -1,11 +1,11 @@
-#include "term/output.h"
+#include "door/output.h"
 
 #include <algorithm>
 #include <array>
 
+#include "door/ascii_lines.h"
 #include "door/door.h"
 #include "door/watchdog.h"
-#include "term/ascii_lines.h"
 
 namespace gw {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/posix/file_lock.h"
-#include "platform/posix/written_file.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/written_file.h"
 
 namespace gw {
 namespace {
@@ -49,6 +49,15 @@ void RecordFile::Unlock() {
 
 HoldResult RecordFile::HoldRecord(int64_t number, std::string& reason) {
     switch (TryLock(fd_, F_WRLCK, kRecordHoldOffset + number, 1, reason)) {
+        case LockTry::Taken: return HoldResult::Held;
+        case LockTry::Busy: return HoldResult::HeldElsewhere;
+        case LockTry::Failed: break;
+    }
+    return HoldResult::Failed;
+}
+
+HoldResult RecordFile::HoldAllRecords(std::string& reason) {
+    switch (TryLock(fd_, F_WRLCK, kRecordHoldOffset, 0, reason)) {
         case LockTry::Taken: return HoldResult::Held;
         case LockTry::Busy: return HoldResult::HeldElsewhere;
         case LockTry::Failed: break;

@@ -1,4 +1,4 @@
-#include "term/ascii_lines.h"
+#include "door/ascii_lines.h"
 
 #include <algorithm>
 

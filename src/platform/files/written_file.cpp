@@ -1,4 +1,4 @@
-#include "platform/posix/written_file.h"
+#include "platform/files/written_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
