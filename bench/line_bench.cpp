@@ -460,8 +460,10 @@ std::string Spread(const Rounds& r, const char* unit, int decimals = 2) {
 }
 
 void PrintPicture(const std::string& program, bool haveStrace) {
+    // More rounds than elsewhere: a round is short, and the shared machine's noise is not.
+    constexpr int kPictureRounds = 15;
     Rounds heldTime, unheldTime, heldSends, unheldSends;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < kPictureRounds; ++round) {
         const Picture held = ShowPicture(program, false);
         const Picture unheld = ShowPicture(program, true);
         heldTime.values.push_back(held.milliseconds);
@@ -469,7 +471,8 @@ void PrintPicture(const std::string& program, bool haveStrace) {
         heldSends.values.push_back(static_cast<double>(held.sends));
         unheldSends.values.push_back(static_cast<double>(unheld.sends));
     }
-    std::printf("picture display (pony2.ANS to a socket), 7 rounds: held output against each piece sent at once\n");
+    std::printf("picture display (pony2.ANS to a socket), %d rounds: held output against each piece sent at once\n",
+                kPictureRounds);
     const gw::bench::Ratio sends(unheldSends, heldSends);
     const gw::bench::Ratio time(unheldTime, heldTime);
     std::printf("  %-42s %s against %s: gain %s  %s\n", "sends", Spread(heldSends, "", 0).c_str(),
