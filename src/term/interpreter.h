@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/stream_tokenizer.h"
 #include "term/local_video.h"
 
 namespace gw {
@@ -15,7 +16,7 @@ namespace gw {
 class LocalScreen {
 public:
     // Music is never played, so little of it is kept: a hostile stream cannot grow memory.
-    static constexpr size_t kMusicTextLimit = 256;
+    static constexpr size_t kMusicTextLimit = StreamTokenizer::kMusicTextLimit;
     // One repeat-pattern from the stream may feed at most what a plain one can ask for
     // (255 bytes, 255 times), inner repeats and repeated characters included ...
     static constexpr long kPatternWorkLimit = 255L * 255L;
@@ -33,65 +34,37 @@ public:
     int CursorColumn() const { return column_; }
     uint8_t Attribute() const { return attribute_; }
     void SetCursor(int row, int column);  // clamped to the window
-    bool InsertMode() const { return insertMode_; }
+    // A command whose arguments are still coming ends insert mode already.
+    bool InsertMode() const {
+        return insertMode_ && !(tokenizer_.CollectingArguments() && EndsInsertMode(tokenizer_.PendingCommand()));
+    }
     // Where an escape left open by the end of the last text stands: ESC seen, or inside ESC "[".
-    bool AwaitingBracket() const { return state_ == ParserState::AfterEscape; }
-    bool InsideSequence() const { return state_ == ParserState::Sequence; }
-    bool Idle() const { return state_ == ParserState::Idle; }  // the next byte is a plain one
-    size_t MusicTextLength() const { return musicText_.size(); }
+    bool AwaitingBracket() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::AfterEscape; }
+    bool InsideSequence() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Sequence; }
+    size_t MusicTextLength() const { return tokenizer_.MusicTextLength(); }
+    bool Idle() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Idle; }  // the next byte is a plain one
 
 private:
-    enum class ParserState {
-        Idle,             // plain bytes
-        AfterEscape,      // ESC seen, "[" expected
-        Sequence,         // inside ESC "[" ..., reading parameters
-        MusicStart,       // after ESC "[" "M", "F" expected
-        Music,            // collecting music text up to ^N
-        AvatarCommand,    // after ^V, the command byte expected
-        AvatarArguments,  // collecting the current command's argument bytes
-    };
-    enum class AvatarCommand {
-        SetAttribute, BlinkOn, Up, Down, Left, Right, ClearToEndOfLine, GoTo, InsertModeOn,
-        ScrollAreaUp, ScrollAreaDown, ClearArea, FillArea, DeleteCharacter,
-        PatternLength, PatternText, PatternCount, RepeatCharacter,
-    };
-    struct AvatarEntry {
-        bool known = false;
-        AvatarCommand command = AvatarCommand::SetAttribute;
-        int arguments = 0;
-        bool keepsInsertMode = false;
-    };
-    // Indexed by the byte after ^V; a byte past the end or not known is no command.
-    static const std::array<AvatarEntry, 26> kAvatarCommands;
-    // The longest argument list: a pattern of 255 bytes.
-    static constexpr size_t kArgumentLimit = 255;
-    using ArgumentBytes = std::array<uint8_t, kArgumentLimit>;
+    using Pattern = std::array<uint8_t, StreamTokenizer::kArgumentLimit>;
 
-    // Runs of plain glyphs go to the surface a row segment at a time, all else byte by byte.
-    // Inside a pattern every byte fed costs one unit of the pattern's work.
+    // Every AVATAR command but these ends insert mode; one still collecting its
+    // arguments counts as ended.
+    static bool EndsInsertMode(AvatarCommand command) {
+        return command != AvatarCommand::InsertModeOn && command != AvatarCommand::RepeatPattern &&
+               command != AvatarCommand::RepeatCharacter;
+    }
+
+    // Token by token; inside a pattern every byte fed costs one unit of the pattern's work.
     void Feed(const uint8_t* bytes, size_t count);
     void FeedPattern(const uint8_t* bytes, size_t count);
-    size_t Step(const uint8_t* bytes, size_t count);
-    size_t IdleStep(const uint8_t* bytes, size_t count);
-    size_t SequenceStep(const uint8_t* bytes, size_t count);
-    size_t GlyphRunAt(const uint8_t* bytes, size_t count) const;
+    void Apply(const StreamToken& token);
+    void ShowText(const uint8_t* glyphs, size_t count);
     void ShowGlyphRun(const uint8_t* glyphs, size_t count);
     void ShowRepeated(uint8_t character, size_t count);
 
-    // Dispatch, one per parser state.
-    void PlainByte(uint8_t b);
-    void AfterEscapeByte(uint8_t b);
-    void SequenceByte(uint8_t b);
-    void MusicStartByte(uint8_t b);
-    void MusicByte(uint8_t b);
-    void AvatarCommandByte(uint8_t b);
-    void AvatarArgumentByte(uint8_t b);
-
-    // Plain bytes.
-    void AvatarIntroducer();
-    void RepeatCharacterIntroducer();
+    // Controls.
+    void Control(uint8_t b);
     void FormFeed();
-    void Escape();
     void CarriageReturn();
     void LineFeed();
     void Backspace();
@@ -99,61 +72,40 @@ private:
     void ShowGlyph(uint8_t b);
 
     // ANSI sequences.
-    void StoreParameter();
-    int FirstCount() const;
-    void SequenceDigit(uint8_t b);
-    bool AddDigit(uint8_t b);  // false when the number is full
-    void CursorPosition();
-    void CursorUp();
-    void CursorDown();
-    void CursorForward();
-    void CursorBack();
+    void Sequence(const StreamToken& token);
+    void CursorPosition(const int* parameters);
     void SavePosition();
     void RestorePosition();
     void EraseDisplay();
     void EraseLine();
-    void SelectGraphicRendition();
+    void SelectGraphicRendition(const StreamToken& token);
     void ApplyRendition(int value);
-    void DeviceStatusReport();
-    void MusicIntroducer();
 
     // AVATAR commands.
-    void CollectArguments(AvatarCommand command, size_t count);
-    void RunAvatarCommand(AvatarCommand command);
-    void SetAttributeCommand();
-    void BlinkOn();
-    void Up();
-    void Down();
-    void Left();
-    void Right();
-    void ClearToEndOfLine();
-    void GoTo();
-    void InsertModeOn();
-    void ScrollArea(int direction);
-    void ClearArea();
-    void FillArea();
+    void Avatar(const StreamToken& token);
+    void ScrollArea(int direction, const uint8_t* arguments);
+    void ClearArea(const uint8_t* arguments);
+    void FillArea(const uint8_t* arguments);
     void DeleteCharacter();
-    void PatternLength();
-    void PatternText();
-    void PatternCount();
-    void RepeatCharacter();
+    void RepeatCharacter(uint8_t character, size_t count);
     void PlayPattern(const uint8_t* pattern, size_t length, int count);
     void PlayPatternOnce(const uint8_t* pattern, size_t length);
 
     // Effects on the window.
     void PutCharacter(uint8_t character);
-    void Advance();
     void AdvanceBy(int columns);
     int SegmentAtCursor(size_t count) const;  // how many of count fit before the right edge
+    uint8_t* CellAtCursor() const { return cells_ + ((row_ - 1) * kScreenColumns + (column_ - 1)) * 2; }
     void BlankWindow();
     void BlankRect(int top, int left, int bottom, int right);
     void BlankCells(int row, int from, int to);
     void MoveTo(int row, int column);
     int ClampRow(int row) const;
     int ClampColumn(int column) const;
-    uint8_t Argument(size_t i) const { return arguments_[i]; }
 
     ScreenSurface& surface_;
+    uint8_t* cells_ = nullptr;  // the surface's cell array, if it is one, while a text is fed
+    StreamTokenizer tokenizer_;
     int row_ = 1;
     int column_ = 1;
     uint8_t attribute_ = 7;
@@ -164,21 +116,6 @@ private:
     int savedRow_ = 1;
     int savedColumn_ = 1;
     bool monochrome_ = false;
-    bool avatarEnabled_ = true;
-
-    ParserState state_ = ParserState::Idle;
-    std::array<int, 11> parameters_{};
-    int parameterCount_ = 0;
-    int number_ = 0;
-    bool digitSeen_ = false;
-    std::string musicText_;
-
-    AvatarCommand command_ = AvatarCommand::SetAttribute;
-    size_t argumentsWanted_ = 0;
-    ArgumentBytes arguments_{};
-    size_t argumentCount_ = 0;
-    ArgumentBytes pattern_{};
-    size_t patternLength_ = 0;
     bool insertMode_ = false;
     int patternDepth_ = 0;    // patterns being played right now
     long patternWorkLeft_ = 0;  // bytes the outermost pattern may still feed

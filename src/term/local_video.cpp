@@ -1,7 +1,6 @@
 #include "term/local_video.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace gw {
@@ -49,22 +48,14 @@ LocalVideo::Span LocalVideo::OnScreenSpan(int row, int column, int count) {
 void LocalVideo::WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute) {
     const Span span = OnScreenSpan(row, column, count);
     if (span.first > span.last) return;
-    glyphs += span.first - column;
-    uint8_t* cell = &memory_[Offset(row, span.first)];
-    for (int c = span.first; c <= span.last; ++c) {
-        *cell++ = *glyphs++;
-        *cell++ = attribute;
-    }
+    StoreCells(&memory_[Offset(row, span.first)], glyphs + (span.first - column), span.last - span.first + 1,
+               attribute);
 }
 
 void LocalVideo::FillRun(int row, int column, uint8_t character, int count, uint8_t attribute) {
     const Span span = OnScreenSpan(row, column, count);
     if (span.first > span.last) return;
-    uint8_t* cell = &memory_[Offset(row, span.first)];
-    for (int c = span.first; c <= span.last; ++c) {
-        *cell++ = character;
-        *cell++ = attribute;
-    }
+    FillCells(&memory_[Offset(row, span.first)], character, span.last - span.first + 1, attribute);
 }
 
 uint8_t LocalVideo::CharacterAt(int row, int column) const {
@@ -75,16 +66,9 @@ uint8_t LocalVideo::AttributeAt(int row, int column) const {
     return OnScreen(row, column) ? memory_[Offset(row, column) + 1] : uint8_t{7};
 }
 
-// Callers pass rows and columns already on the screen. One blank row is built
-// and copied, as a scroll may blank many rows many times over.
+// Callers pass rows and columns already on the screen.
 void LocalVideo::BlankRows(int top, int bottom, int left, int right, uint8_t attribute) {
-    std::array<uint8_t, kScreenColumns * 2> blank;
-    for (size_t i = 0; i < blank.size(); i += 2) {
-        blank[i] = ' ';
-        blank[i + 1] = attribute;
-    }
-    for (int row = top; row <= bottom; ++row)
-        std::memcpy(&memory_[Offset(row, left)], blank.data(), static_cast<size_t>(right - left + 1) * 2);
+    for (int row = top; row <= bottom; ++row) FillCells(&memory_[Offset(row, left)], ' ', right - left + 1, attribute);
 }
 
 void LocalVideo::CopyRow(int from, int to, int left, int right) {
@@ -104,9 +88,15 @@ void LocalVideo::ScrollRect(int direction, int top, int left, int bottom, int ri
     if (lines <= 0) lines = lastTextRow_;
     const int height = bottom - top + 1;
     const int kept = lines >= height ? 0 : height - lines;
-    for (int i = 0; i < kept; ++i) {
-        if (direction == 0) CopyRow(top + lines + i, top + i, left, right);
-        else CopyRow(bottom - lines - i, bottom - i, left, right);
+    if (kept > 0 && left == 1 && right == kScreenColumns) {  // whole rows lie end to end: one move
+        const int from = direction == 0 ? top + lines : top;
+        const int to = direction == 0 ? top : top + lines;
+        std::memmove(&memory_[Offset(to, 1)], &memory_[Offset(from, 1)], static_cast<size_t>(kept) * kScreenColumns * 2);
+    } else {
+        for (int i = 0; i < kept; ++i) {
+            if (direction == 0) CopyRow(top + lines + i, top + i, left, right);
+            else CopyRow(bottom - lines - i, bottom - i, left, right);
+        }
     }
     if (direction == 0) BlankRows(top + kept, bottom, left, right, attribute);
     else BlankRows(top, bottom - kept, left, right, attribute);

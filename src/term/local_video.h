@@ -7,6 +7,10 @@
 
 #include "platform/platform.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gw {
 
 // What the interpreter needs of a screen, so parsing can be tested apart from cells.
@@ -19,6 +23,9 @@ public:
     // or one character repeated. By default a cell at a time.
     virtual void WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute);
     virtual void FillRun(int row, int column, uint8_t character, int count, uint8_t attribute);
+    // The 80x25 cells themselves (row-major, glyph then attribute) where the surface is
+    // such an array, so runs may be stored straight in; null for any other surface.
+    virtual uint8_t* CellArray() { return nullptr; }
     virtual uint8_t CharacterAt(int row, int column) const = 0;
     virtual uint8_t AttributeAt(int row, int column) const = 0;
     // direction 0 up, 1 down; 1-based corners. As many lines as the rectangle has, or
@@ -26,6 +33,45 @@ public:
     virtual void ScrollRect(int direction, int top, int left, int bottom, int right, int lines,
                             uint8_t attribute) = 0;
 };
+
+// Glyph and attribute into `count` cells from `cell`. Eight at a time where the machine
+// can, the last eight stored again where the count is not a multiple (the same cells
+// twice), so a run of any length takes no loop of single cells.
+inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t attribute) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+        const auto store8 = [&](int at) {
+            const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
+        };
+        for (; i + 8 <= count; i += 8) store8(i);
+        if (i < count) store8(count - 8);
+        return;
+    }
+#endif
+    for (; i < count; ++i) {
+        cell[2 * i] = glyphs[i];
+        cell[2 * i + 1] = attribute;
+    }
+}
+
+inline void FillCells(uint8_t* cell, uint8_t character, int count, uint8_t attribute) {
+    int i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128i pairs = _mm_set1_epi16(static_cast<short>(character | attribute << 8));
+        for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * i), pairs);
+        if (i < count) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * (count - 8)), pairs);
+        return;
+    }
+#endif
+    for (; i < count; ++i) {
+        cell[2 * i] = character;
+        cell[2 * i + 1] = attribute;
+    }
+}
 
 // Where a PC kept its text screen: the monochrome or the colour adapter's segment.
 constexpr uint16_t kMonochromeSegment = 0xB000;
@@ -48,6 +94,7 @@ public:
     // Straight into the cells; what falls off the screen is not written.
     void WriteRun(int row, int column, const uint8_t* glyphs, int count, uint8_t attribute) override;
     void FillRun(int row, int column, uint8_t character, int count, uint8_t attribute) override;
+    uint8_t* CellArray() override { return memory_.data(); }
     uint8_t CharacterAt(int row, int column) const override;
     uint8_t AttributeAt(int row, int column) const override;
     // Out-of-screen corners are clamped; an empty rectangle does nothing.

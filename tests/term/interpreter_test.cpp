@@ -510,6 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a run in insert mode", "abcdef" + Bytes({22, 8, 1, 2, 22, 9}) + std::string(100, 'i')},
         RunCase{"runs between colour changes", ESC + "[1;31m" + "red" + ESC + "[44m" + std::string(79, '\xDB') + ESC + "[0mx"},
         RunCase{"patterns of runs", Bytes({22, 25, 5, 'a', 'b', 'c', 'd', 'e', 200}) + "tail"},
+        RunCase{"numbers at their bounds, missing and past the tenth",
+                ESC + "[1;2;3;4;5;6;7;8;9;10;11;12m" + ESC + "[1989;1989H" + ESC + "[19;1990H" + ESC + "[0007;0003H" +
+                    ESC + "[;;5Hx" + ESC + "[5;Hy" + ESC + "[199;0C" + ESC + "[1;2;3;4;5;6;7;8;9;10;99999H" + ESC + "[12"},
         RunCase{"a mixed stream", MixedStream(20'000)},
         RunCase{"a mixed stream in a window", MixedStream(20'000), 3, 2, 77, 20}));
 

@@ -1,0 +1,211 @@
+#pragma once
+// The one reader of the byte stream the door sends: runs of glyphs, controls, ESC "["
+// sequences with their numbers, music, and AVATAR commands with their arguments and
+// patterns. It is resumable: a token cut by the end of one text is finished by the next,
+// and every state it keeps is bounded, whatever a hostile stream holds.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gw {
+
+enum class AvatarCommand : uint8_t {
+    SetAttribute, BlinkOn, Up, Down, Left, Right, ClearToEndOfLine, GoTo, InsertModeOn,
+    ScrollAreaUp, ScrollAreaDown, ClearArea, FillArea, DeleteCharacter,
+    RepeatPattern,    // ^V ^Y length bytes count
+    RepeatCharacter,  // ^Y character count
+    Unknown,          // ^V and a byte that names no command; that byte is read again as text
+};
+
+enum class TokenKind : uint8_t {
+    None,      // the bytes given ended inside a token
+    Text,      // glyphs: `bytes` and `length` point into the input
+    Control,   // `byte`: FF, CR, LF, BS, TAB, or ^V / ^Y when AVATAR is off
+    Sequence,  // ESC "[" numbers and the final `byte`
+    Music,     // ESC "[" "M" "F" text up to ^N or ESC: `bytes`, `length` (at most kMusicTextLimit)
+    Avatar,    // `command`, its argument `bytes` and `length`; a pattern's `count`
+};
+
+struct StreamToken {
+    TokenKind kind = TokenKind::None;
+    uint8_t byte = 0;
+    AvatarCommand command = AvatarCommand::Unknown;
+    uint8_t count = 0;
+    int parameterCount = 0;
+    const int* parameters = nullptr;  // parameterCount numbers; the first two read 1 when not given
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+};
+
+class StreamTokenizer {
+public:
+    // Music is never played, so little of it is kept: a hostile stream cannot grow memory.
+    static constexpr size_t kMusicTextLimit = 256;
+    // Numbers after the tenth run together unused.
+    static constexpr size_t kStoredParameters = 10;
+    // A digit added to a number of 199 or more (past 1989) ends the sequence and is read as text.
+    static constexpr int kSequenceNumberLimit = 199;
+    // The longest argument list: a pattern of 255 bytes.
+    static constexpr size_t kArgumentLimit = 255;
+    static constexpr uint8_t kEscape = 27;
+    static constexpr uint8_t kAvatarLead = 22;  // ^V
+
+    enum class Phase : uint8_t {
+        Idle,             // plain bytes
+        AfterEscape,      // ESC seen, "[" expected
+        Sequence,         // inside ESC "[", reading numbers
+        MusicStart,       // after ESC "[" ... "M", "F" expected
+        Music,            // collecting music text up to ^N or ESC
+        AvatarCommand,    // after ^V, the command byte expected
+        AvatarArguments,  // collecting the current command's argument bytes
+    };
+
+    // AVATAR off: ^V and ^Y are controls like the others, and what follows them is text.
+    void Reset(bool avatarEnabled);
+
+    // Reads from the start of `bytes` up to the end of the next token and says how many
+    // bytes it took; the token is None when all were taken without finishing one. A token
+    // may take no byte (an unknown AVATAR command hands its byte back). Pointers in the
+    // token stay good until the next call.
+    size_t Next(const uint8_t* bytes, size_t count, StreamToken& token) {
+        token.kind = TokenKind::None;
+        if (phase_ == Phase::Idle && count > 0) {
+            const uint8_t b = bytes[0];
+            if (kGlyphs[b]) return TextRun(bytes, count, token);
+            if (b == kEscape && count > 2 && bytes[1] == '[') {
+                const size_t taken = WholeSequence(bytes, count, token);
+                if (taken > 0) return taken;
+            }
+            if (b == kAvatarLead && avatarEnabled_ && count > 1) {
+                const size_t taken = WholeAvatarCommand(bytes, count, token);
+                if (taken > 0) return taken;
+            }
+        }
+        return NextSlow(bytes, count, token);
+    }
+
+    Phase CurrentPhase() const { return phase_; }
+    size_t MusicTextLength() const { return musicLength_; }
+    bool CollectingArguments() const { return phase_ == Phase::AvatarArguments; }
+    AvatarCommand PendingCommand() const { return command_; }  // while collecting its arguments
+
+    // True for the bytes shown as glyphs outside any sequence or command.
+    static const std::array<bool, 256> kGlyphs;
+    // The finals that end a sequence as a command; any other byte ends it and is read as text.
+    static const std::array<bool, 256> kFinals;
+
+private:
+    enum class ArgumentPart : uint8_t { Arguments, PatternText, PatternCount };
+
+    static size_t TextRun(const uint8_t* bytes, size_t count, StreamToken& token) {
+        const size_t run = GlyphRunLength(bytes, count);
+        token.kind = TokenKind::Text;
+        token.bytes = bytes;
+        token.length = run;
+        return run;
+    }
+
+    static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+    static unsigned DigitValue(uint8_t b) { return static_cast<unsigned>(b) - '0'; }  // 10 or more: no digit
+
+    // A sequence that lies whole in the bytes, with at most the numbers kept and none
+    // longer than three digits, read in one go; 0 for any other, which the byte-wise
+    // road then reads. Each number is read without a branch per digit.
+    size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
+        parameters_[0] = 1;
+        parameters_[1] = 1;
+        int stored = 0;
+        size_t i = 2;
+        for (;;) {
+            if (i + 4 > count) return 0;
+            const unsigned d0 = DigitValue(bytes[i]);
+            const unsigned d1 = DigitValue(bytes[i + 1]);
+            const unsigned d2 = DigitValue(bytes[i + 2]);
+            if (d0 < 10) {
+                const unsigned second = d1 < 10;
+                const unsigned third = second & (d2 < 10);
+                if (third != 0 && DigitValue(bytes[i + 3]) < 10) return 0;  // four digits: the careful road
+                if (stored == static_cast<int>(kStoredParameters)) return 0;
+                unsigned number = d0 * (1 + 9 * second) + d1 * second;  // flags as factors: no branch
+                number = number * (1 + 9 * third) + d2 * third;
+                parameters_[static_cast<size_t>(stored++)] = static_cast<int>(number);
+                i += 1 + second + third;
+            }
+            const uint8_t b = bytes[i];
+            if (b == ';') {
+                ++i;
+                continue;
+            }
+            if (!kFinals[b]) return 0;
+            token.kind = TokenKind::Sequence;
+            token.byte = b;
+            token.parameters = parameters_.data();
+            token.parameterCount = stored;
+            return i + 1;
+        }
+    }
+
+    // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over
+    // when none of them is; the few glyphs below 32 are told apart by the table.
+    static size_t GlyphRunLength(const uint8_t* bytes, size_t count) {
+        size_t run = 1;
+#if defined(__SSE2__)
+        const __m128i highestControl = _mm_set1_epi8(31);
+        for (; run + 16 <= count; run += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
+            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block);
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+                const size_t at = run + static_cast<size_t>(__builtin_ctz(mask));
+                if (!kGlyphs[bytes[at]]) return at;
+            }
+        }
+#endif
+        while (run < count && kGlyphs[bytes[run]]) ++run;
+        return run;
+    }
+
+    size_t NextSlow(const uint8_t* bytes, size_t count, StreamToken& token);
+    size_t IdleBytes(const uint8_t* bytes, size_t count, StreamToken& token);
+    size_t WholeAvatarCommand(const uint8_t* bytes, size_t count, StreamToken& token);
+    static size_t AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length, StreamToken& token);
+    size_t AfterEscapeBytes(const uint8_t* bytes);
+    size_t SequenceBytes(const uint8_t* bytes, size_t count, StreamToken& token);
+    size_t MusicStartBytes(const uint8_t* bytes);
+    size_t MusicBytes(const uint8_t* bytes, size_t count, StreamToken& token);
+    size_t AvatarCommandBytes(const uint8_t* bytes, StreamToken& token);
+    size_t ArgumentBytes(const uint8_t* bytes, size_t count, StreamToken& token);
+    void ArgumentsComplete(StreamToken& token);
+    void CollectArguments(AvatarCommand command, ArgumentPart part, size_t count);
+    void OpenSequence();
+    void StoreParameter();
+    bool AddDigit(uint8_t b);  // false when the number is full
+
+    Phase phase_ = Phase::Idle;
+    bool avatarEnabled_ = true;
+
+    std::array<int, kStoredParameters + 1> parameters_{};
+    int parameterCount_ = 0;
+    int number_ = 0;
+    bool digitSeen_ = false;
+
+    std::array<uint8_t, kMusicTextLimit> music_{};
+    size_t musicLength_ = 0;
+
+    AvatarCommand command_ = AvatarCommand::Unknown;
+    ArgumentPart part_ = ArgumentPart::Arguments;
+    size_t argumentsWanted_ = 0;
+    size_t argumentCount_ = 0;
+    std::array<uint8_t, kArgumentLimit> arguments_{};
+    std::array<uint8_t, kArgumentLimit> pattern_{};
+    size_t patternLength_ = 0;
+};
+
+// A ^V ^Y group at `i` inside a pattern that is whole there: length, its bytes and a count.
+bool InnerRepeatAt(const uint8_t* pattern, size_t length, size_t i);
+
+}  // namespace gw

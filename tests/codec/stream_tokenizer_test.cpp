@@ -1,0 +1,219 @@
+#include "codec/stream_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace gw::testing {
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+const std::string ESC = "\x1B";
+
+std::string Hex(const uint8_t* bytes, size_t length) {
+    std::string s;
+    for (size_t i = 0; i < length; ++i) {
+        if (i > 0) s += ' ';
+        s += std::to_string(bytes[i]);
+    }
+    return s;
+}
+
+const char* CommandName(AvatarCommand command) {
+    switch (command) {
+        case AvatarCommand::SetAttribute: return "attribute";
+        case AvatarCommand::BlinkOn: return "blink";
+        case AvatarCommand::Up: return "up";
+        case AvatarCommand::Down: return "down";
+        case AvatarCommand::Left: return "left";
+        case AvatarCommand::Right: return "right";
+        case AvatarCommand::ClearToEndOfLine: return "clear-line";
+        case AvatarCommand::GoTo: return "goto";
+        case AvatarCommand::InsertModeOn: return "insert";
+        case AvatarCommand::ScrollAreaUp: return "scroll-up";
+        case AvatarCommand::ScrollAreaDown: return "scroll-down";
+        case AvatarCommand::ClearArea: return "clear-area";
+        case AvatarCommand::FillArea: return "fill-area";
+        case AvatarCommand::DeleteCharacter: return "delete";
+        case AvatarCommand::RepeatPattern: return "pattern";
+        case AvatarCommand::RepeatCharacter: return "repeat";
+        case AvatarCommand::Unknown: return "unknown";
+    }
+    return "?";
+}
+
+// A token as one line of text; text runs are joined, as a reader sees one run in pieces.
+class Transcript {
+public:
+    void Add(const StreamToken& t) {
+        switch (t.kind) {
+            case TokenKind::None: return;
+            case TokenKind::Text:
+                if (!lines_.empty() && lines_.back().rfind("text ", 0) == 0) {
+                    lines_.back().append(reinterpret_cast<const char*>(t.bytes), t.length);
+                    return;
+                }
+                lines_.push_back("text " + std::string(reinterpret_cast<const char*>(t.bytes), t.length));
+                return;
+            case TokenKind::Control: lines_.push_back("control " + std::to_string(t.byte)); return;
+            case TokenKind::Sequence: {
+                std::string line = std::string("csi ") + static_cast<char>(t.byte);
+                for (int i = 0; i < t.parameterCount; ++i) line += (i == 0 ? " " : ";") + std::to_string(t.parameters[i]);
+                lines_.push_back(line);
+                return;
+            }
+            case TokenKind::Music:
+                lines_.push_back("music " + std::string(reinterpret_cast<const char*>(t.bytes), t.length));
+                return;
+            case TokenKind::Avatar: {
+                std::string line = std::string("avatar ") + CommandName(t.command);
+                if (t.length > 0) line += " [" + Hex(t.bytes, t.length) + "]";
+                if (t.command == AvatarCommand::RepeatPattern) line += " x" + std::to_string(t.count);
+                lines_.push_back(line);
+                return;
+            }
+        }
+    }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Feeds the pieces in turn, every byte of each, as a reader of the stream does.
+std::vector<std::string> Tokens(StreamTokenizer& tokenizer, const std::vector<std::string>& pieces) {
+    Transcript transcript;
+    for (const std::string& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
+        size_t i = 0;
+        while (i < piece.size()) {
+            StreamToken token;
+            i += tokenizer.Next(bytes + i, piece.size() - i, token);
+            transcript.Add(token);
+        }
+    }
+    return transcript.Lines();
+}
+
+struct StreamCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> tokens;
+    bool avatar = true;
+};
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
+
+class Streams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(Streams, GiveTheSameTokensWholeAndSplitAtEveryByte) {
+    const StreamCase& c = GetParam();
+    StreamTokenizer whole;
+    whole.Reset(c.avatar);
+    EXPECT_EQ(Tokens(whole, {c.bytes}), c.tokens) << c.what << " whole";
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+        StreamTokenizer tokenizer;
+        tokenizer.Reset(c.avatar);
+        EXPECT_EQ(Tokens(tokenizer, {c.bytes.substr(0, split), c.bytes.substr(split)}), c.tokens)
+            << c.what << " split at " << split;
+    }
+    std::vector<std::string> single;
+    for (char b : c.bytes) single.emplace_back(1, b);
+    StreamTokenizer bytewise;
+    bytewise.Reset(c.avatar);
+    EXPECT_EQ(Tokens(bytewise, single), c.tokens) << c.what << " byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokenizer, Streams,
+    ::testing::Values(
+        StreamCase{"text and controls", "ab\r\n\tc\b\f\xDB", {"text ab", "control 13", "control 10", "control 9",
+                                                              "text c", "control 8", "control 12", "text \xDB"}},
+        StreamCase{"BEL, NUL and ^N are glyphs", Bytes({7, 0, 14}), {"text " + Bytes({7, 0, 14})}},
+        StreamCase{"position with two numbers", ESC + "[5;10H", {"csi H 5;10"}},
+        StreamCase{"the largest number", ESC + "[1989H", {"csi H 1989"}},
+        StreamCase{"a digit past 1989 ends the sequence and is text", ESC + "[1999H", {"text 9H"}},
+        StreamCase{"no numbers", ESC + "[m" + ESC + "[H", {"csi m", "csi H"}},
+        StreamCase{"a separator without a number stores none", ESC + "[;5H", {"csi H 5"}},
+        StreamCase{"the eleventh number is not kept", ESC + "[1;2;3;4;5;6;7;8;9;10;11m",
+                   {"csi m 1;2;3;4;5;6;7;8;9;10"}},
+        StreamCase{"private mode cuts the sequence short", ESC + "[?25h", {"text ?25h"}},
+        StreamCase{"an unknown final is text", ESC + "[5L", {"text L"}},
+        StreamCase{"a control cuts a sequence and acts", ESC + "[5\nx", {"control 10", "text x"}},
+        StreamCase{"an escape inside a sequence opens a new one", ESC + "[5" + ESC + "[2J", {"csi J 2"}},
+        StreamCase{"ESC and another byte drops the ESC", ESC + "A" + ESC + ESC + "[s", {"text A", "csi s"}},
+        StreamCase{"status request", ESC + "[6n", {"csi n 6"}},
+        StreamCase{"music ended by ^N", ESC + "[MFT120 cde\x0E" "ok", {"music T120 cde", "text ok"}},
+        StreamCase{"music ended by ESC opens a sequence", ESC + "[MFcd" + ESC + "[1;5H", {"music cd", "csi H 1;5"}},
+        StreamCase{"numbers before M are still music", ESC + "[2MFab\x0E", {"music ab"}},
+        StreamCase{"M without F: the byte is text", ESC + "[MB", {"text B"}},
+        StreamCase{"AVATAR commands without arguments", Bytes({22, 2, 22, 3, 22, 9, 22, 14}),
+                   {"avatar blink", "avatar up", "avatar insert", "avatar delete"}},
+        StreamCase{"arguments are raw bytes, ESC and ^V among them", Bytes({22, 8, 27, 22, 22, 1, 10}),
+                   {"avatar goto [27 22]", "avatar attribute [10]"}},
+        StreamCase{"scroll, clear and fill areas", Bytes({22, 10, 1, 2, 3, 4, 5, 22, 12, 7, 1, 2, 22, 13, 7, '#', 1, 2}),
+                   {"avatar scroll-up [1 2 3 4 5]", "avatar clear-area [7 1 2]", "avatar fill-area [7 35 1 2]"}},
+        StreamCase{"an unknown command hands its byte back", Bytes({22, 20, 22, 27}) + "[K",
+                   {"avatar unknown", "text " + Bytes({20}), "avatar unknown", "csi K"}},
+        StreamCase{"repeat character", Bytes({25, 'x', 3, 25, 22, 0}), {"avatar repeat [120 3]", "avatar repeat [22 0]"}},
+        StreamCase{"a pattern holding ESC", Bytes({22, 25, 3, 'x', 27, '[', 2}) + "y",
+                   {"avatar pattern [120 27 91] x2", "text y"}},
+        StreamCase{"a pattern of length 0 takes only the count", Bytes({22, 25, 0, 5}) + "z",
+                   {"avatar pattern x5", "text z"}},
+        StreamCase{"a pattern holding a pattern is one token", Bytes({22, 25, 6, 22, 25, 1, 'a', 3, 'b', 2}),
+                   {"avatar pattern [22 25 1 97 3 98] x2"}},
+        StreamCase{"AVATAR off: ^V and ^Y are controls, their bytes text", Bytes({22, 1, 'A', 25, 'x', 3}),
+                   {"control 22", "text " + Bytes({1}) + "A", "control 25", "text x" + Bytes({3})}, false}));
+
+TEST(Tokenizer, MusicTextStopsGrowingAtItsCap) {
+    StreamTokenizer tokenizer;
+    tokenizer.Reset(true);
+    const std::string music = ESC + "[MF" + std::string(10'000, 'c');
+    EXPECT_TRUE(Tokens(tokenizer, {music}).empty());
+    EXPECT_EQ(tokenizer.MusicTextLength(), StreamTokenizer::kMusicTextLimit);
+    EXPECT_EQ(Tokens(tokenizer, {"\x0E"}),
+              std::vector<std::string>{"music " + std::string(StreamTokenizer::kMusicTextLimit, 'c')});
+    EXPECT_EQ(tokenizer.MusicTextLength(), 0u);
+}
+
+TEST(Tokenizer, PhaseTellsWhereAnOpenTokenStands) {
+    struct Case {
+        std::string bytes;
+        StreamTokenizer::Phase phase;
+    };
+    using P = StreamTokenizer::Phase;
+    for (const Case& c : {Case{"x", P::Idle}, Case{ESC, P::AfterEscape}, Case{ESC + "[1;", P::Sequence},
+                          Case{ESC + "[M", P::MusicStart}, Case{ESC + "[MFa", P::Music}, Case{Bytes({22}), P::AvatarCommand},
+                          Case{Bytes({22, 8, 1}), P::AvatarArguments}, Case{Bytes({22, 25, 4, 'a'}), P::AvatarArguments}}) {
+        StreamTokenizer tokenizer;
+        tokenizer.Reset(true);
+        Tokens(tokenizer, {c.bytes});
+        EXPECT_EQ(tokenizer.CurrentPhase(), c.phase) << c.bytes.size() << " bytes";
+    }
+}
+
+TEST(Tokenizer, ResetForgetsAnOpenToken) {
+    StreamTokenizer tokenizer;
+    tokenizer.Reset(true);
+    Tokens(tokenizer, {Bytes({22, 25, 9, 'a'})});
+    tokenizer.Reset(true);
+    EXPECT_EQ(Tokens(tokenizer, {"Hx"}), std::vector<std::string>{"text Hx"});
+}
+
+TEST(Tokenizer, InnerRepeatIsWholeOnlyWithItsCount) {
+    const std::string pattern = Bytes({'a', 22, 25, 2, 'b', 'c', 4, 'd'});
+    const auto* p = reinterpret_cast<const uint8_t*>(pattern.data());
+    EXPECT_FALSE(InnerRepeatAt(p, pattern.size(), 0));
+    EXPECT_TRUE(InnerRepeatAt(p, pattern.size(), 1));
+    EXPECT_FALSE(InnerRepeatAt(p, 6, 1));  // the count is cut off
+    EXPECT_FALSE(InnerRepeatAt(p, 3, 1));  // the length is cut off
+}
+
+}  // namespace
+}  // namespace gw::testing
