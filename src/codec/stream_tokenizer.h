@@ -144,21 +144,31 @@ private:
         if (end == 16 || !kFinals[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
         if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
+        // Every place's number as if one ended there: its digit, ten times the digit
+        // before (a separator counts 0) and a hundred times the one before that when
+        // both belong to it. Only the places where a number ends are read.
+        const __m128i units = _mm_and_si128(values, digitBytes);
+        const __m128i tens = _mm_slli_si128(units, 1);
+        const __m128i hundreds = _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ten = _mm_set1_epi16(10);
+        const __m128i hundred = _mm_set1_epi16(100);
+        alignas(16) uint16_t numbers[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(numbers),
+                        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(units, zero),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(tens, zero), ten)),
+                                      _mm_mullo_epi16(_mm_unpacklo_epi8(hundreds, zero), hundred)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(numbers + 8),
+                        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(units, zero),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(tens, zero), ten)),
+                                      _mm_mullo_epi16(_mm_unpackhi_epi8(hundreds, zero), hundred)));
         // Sixteen bytes hold at most eight numbers, so all are kept.
         static_assert(kStoredParameters >= 8);
-        unsigned starts = inside & ~(inside << 1);
         parameters_[0] = 1;
         parameters_[1] = 1;
         int stored = 0;
-        for (; starts != 0; starts &= starts - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(starts));
-            const unsigned length = static_cast<unsigned>(__builtin_ctz(~(inside >> at)));
-            const uint8_t* number = bytes + 2 + at;
-            const unsigned one = DigitValue(number[0]);
-            const unsigned two = one * 10 + DigitValue(number[1]);
-            const unsigned three = two * 10 + DigitValue(number[2]);
-            parameters_[static_cast<size_t>(stored++)] = static_cast<int>(length == 1 ? one : length == 2 ? two : three);
-        }
+        for (unsigned ends = inside & ~(inside >> 1); ends != 0; ends &= ends - 1)
+            parameters_[static_cast<size_t>(stored++)] = numbers[__builtin_ctz(ends)];
         token.kind = TokenKind::Sequence;
         token.byte = bytes[2 + end];
         token.parameters = parameters_.data();

@@ -513,6 +513,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"numbers at their bounds, missing and past the tenth",
                 ESC + "[1;2;3;4;5;6;7;8;9;10;11;12m" + ESC + "[1989;1989H" + ESC + "[19;1990H" + ESC + "[0007;0003H" +
                     ESC + "[;;5Hx" + ESC + "[5;Hy" + ESC + "[199;0C" + ESC + "[1;2;3;4;5;6;7;8;9;10;99999H" + ESC + "[12"},
+        RunCase{"sequences that just fit in sixteen bytes or just miss",
+                ESC + "[1;2;3;4;5;6;7;8m" + "a" + ESC + "[1;2;3;4;5;6;7;8;m" + "b" + ESC + "[10;255;7;0;3;44m" + "c" +
+                    ESC + "[123;45;6H" + "d" + ESC + "[;7;;31m" + "e" + ESC + "[999;1000H" + "f" + ESC + "[4;5Hz" +
+                    ESC + "[2;1;0;5;7m" + std::string(20, 'g')},
+        RunCase{"patterns read where they lie",
+                Bytes({22, 25, 0, 5}) + "h" + Bytes({22, 25, 2, 'p', 'q', 3}) + Bytes({22, 25, 1, 25, 0}) +
+                    Bytes({22, 25, 4, 22, 25, 1, 'r', 2}) + Bytes({22, 25, 3, 22, 25, 1}) + std::string(20, 's')},
         RunCase{"a mixed stream", MixedStream(20'000)},
         RunCase{"a mixed stream in a window", MixedStream(20'000), 3, 2, 77, 20}));
 
