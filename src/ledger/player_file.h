@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "codec/text.h"
+#include "door/build_info.h"
 #include "platform/files.h"
 
 namespace gw {
@@ -60,7 +61,7 @@ constexpr int kBannerCreditColour = 12;
 constexpr int kBannerTitleColour = 10;
 
 // The credit line over the sign-in screen and the high-score board (56 columns).
-constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
+constexpr const char* kCreditBannerText = " " GW_TITLE "  Copyright 2026 by Larkspur Software ";
 
 // Opens the player file if it is not open yet; a failure ends the program.
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);

@@ -100,6 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
         HotKeyCase{"AltQHasNoEntry", 16, true, true, false, false, 0, false, false, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// Alt-X that comes while the game is between its look at the hot keys and its read of a key,
+// or while the shell runs, still ends the call: it never reaches the game as a key.
+TEST(HotKeys, AltXThatComesAsTheGameReadsAKeyStillEndsTheCall) {
+    struct Case {
+        const char* name;
+        std::function<void(DoorHarness&)> arrange;
+    };
+    const Case cases[] = {
+        {"between the looks",
+         [](DoorHarness& h) {
+             h.platform.onKeyPoll = [&h](int polls) {
+                 if (polls == 1) h.platform.QueueAltKey(45);
+             };
+         }},
+        {"during the shell",
+         [](DoorHarness& h) {
+             h.platform.QueueAltKey(36);
+             h.platform.onShell = [&h] { h.platform.QueueAltKey(45); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorHarness h;
+        c.arrange(h);
+        h.platform.AfterWaited(18, [&] { h.platform.QueueLocalKey("k"); });
+        std::string key;
+        const auto ended = h.Run([&] { key = GetKey(h.door); });
+        EXPECT_EQ(ended, 0) << "the game read " << ::testing::PrintToString(key);
+    }
+}
+
 TEST(HotKeys, TimeKeysDoNothingWhileMinutesAreNotShown) {
     DoorHarness h;
     h.door.settings.numbers.showMinutes = 0;
