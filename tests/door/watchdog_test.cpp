@@ -222,6 +222,30 @@ TEST(MinutesField, ShowsPausedWhenMinutesAreOff) {
     EXPECT_EQ(h.MinutesField(), " Paused  ");
 }
 
+// Every print checks the time; a field that already shows what it would write is not
+// written, so the screen is not presented again for it.
+TEST(MinutesField, IsWrittenOnlyWhenItsCellsDifferAndAgainAfterAMessageBlankedThem) {
+    TimedDoor h("45");
+    UpdateCallTime(h.door);
+    const int drawn = h.platform.presents;
+    UpdateCallTime(h.door);
+    h.Pass(30);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.platform.presents, drawn) << "the same 45 minutes";
+
+    h.Pass(30);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.MinutesField(), " 44 min. ");
+    EXPECT_EQ(h.platform.presents, drawn + 1);
+
+    ShowStatusMessage(h.door, std::string(80, 'x'));
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.MinutesField(), " 44 min. ") << "a message blanked the row: written again";
+    h.door.video.WriteDirect(" 44 min. ", 25, 72, 0x07);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.door.video.AttributeAt(25, 72), 0x1B) << "the same glyphs in another colour are written too";
+}
+
 TEST(MinutesField, NothingIsDrawnWhileTheStatusBarIsOff) {
     TimedDoor h("45");
     h.door.settings.numbers.statusBarOn = 0;
