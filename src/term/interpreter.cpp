@@ -124,6 +124,11 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
 
 // A row segment at a time: as many as fit before the right edge, then the wrap there.
 [[gnu::always_inline]] inline void LocalScreen::ShowGlyphRun(const uint8_t* glyphs, size_t count) {
+    if (cells_ != nullptr && count < static_cast<size_t>(right_ - column_ + 1)) {  // no wrap: the common case
+        StoreCells(CellAtCursor(), glyphs, static_cast<int>(count), attribute_);
+        column_ += static_cast<int>(count);
+        return;
+    }
     while (count > 0) {
         const int segment = SegmentAtCursor(count);
         if (cells_ != nullptr) StoreCells(CellAtCursor(), glyphs, segment, attribute_);
