@@ -144,31 +144,26 @@ private:
         if (end == 16 || !kFinals[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
         if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
-        // Every place's number as if one ended there: its digit, ten times the digit
-        // before (a separator counts 0) and a hundred times the one before that when
-        // both belong to it. Only the places where a number ends are read.
+        // Every place's number as if one ended there: its last two digits (a separator
+        // counts 0) and, where both digits before belong to it, its hundreds. Ten times a
+        // digit stays inside its byte, so the shifts work on all sixteen at once.
         const __m128i units = _mm_and_si128(values, digitBytes);
         const __m128i tens = _mm_slli_si128(units, 1);
-        const __m128i hundreds = _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1));
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ten = _mm_set1_epi16(10);
-        const __m128i hundred = _mm_set1_epi16(100);
-        alignas(16) uint16_t numbers[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(numbers),
-                        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(units, zero),
-                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(tens, zero), ten)),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(hundreds, zero), hundred)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(numbers + 8),
-                        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(units, zero),
-                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(tens, zero), ten)),
-                                      _mm_mullo_epi16(_mm_unpackhi_epi8(hundreds, zero), hundred)));
+        const __m128i lastTwo = _mm_add_epi8(units, _mm_add_epi8(_mm_slli_epi16(tens, 3), _mm_add_epi8(tens, tens)));
+        alignas(16) uint8_t lastTwoDigits[16];
+        alignas(16) uint8_t hundreds[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lastTwoDigits), lastTwo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds),
+                        _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1)));
         // Sixteen bytes hold at most eight numbers, so all are kept.
         static_assert(kStoredParameters >= 8);
         parameters_[0] = 1;
         parameters_[1] = 1;
         int stored = 0;
-        for (unsigned ends = inside & ~(inside >> 1); ends != 0; ends &= ends - 1)
-            parameters_[static_cast<size_t>(stored++)] = numbers[__builtin_ctz(ends)];
+        for (unsigned ends = inside & ~(inside >> 1); ends != 0; ends &= ends - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[at] + 100 * hundreds[at];
+        }
         token.kind = TokenKind::Sequence;
         token.byte = bytes[2 + end];
         token.parameters = parameters_.data();
