@@ -29,6 +29,7 @@ enum class TokenKind : uint8_t {
     Sequence,  // ESC "[" numbers and the final `byte`
     Music,     // ESC "[" "M" "F" text up to ^N or ESC: `bytes`, `length` (at most kMusicTextLimit)
     Avatar,    // `command`, its argument `bytes` and `length`; a pattern's `count`
+    CutShort,  // an ESC, or a sequence, ended by a byte not its own, which is read again next
 };
 
 struct StreamToken {
@@ -66,12 +67,16 @@ public:
     };
 
     // AVATAR off: ^V and ^Y are controls like the others, and what follows them is text.
-    void Reset(bool avatarEnabled);
+    // `finals` end a sequence, "M" among them or else "M" opens music: the screen reads
+    // kFinals; a reader of a terminal's replies gives its own set.
+    void Reset(bool avatarEnabled, const std::array<bool, 256>& finals = kFinals);
 
     // Reads from the start of `bytes` up to the end of the next token and says how many
     // bytes it took; the token is None when all were taken without finishing one. A token
     // may take no byte (an unknown AVATAR command hands its byte back). Pointers in the
-    // token stay good until the next call.
+    // token stay good until the next call. Every byte belongs to one token: a token's bytes
+    // are those taken by the calls since the last token, this one's included, so a reader
+    // can copy or drop them exactly.
     size_t Next(const uint8_t* bytes, size_t count, StreamToken& token) {
         token.kind = TokenKind::None;
         if (phase_ == Phase::Idle && count > 0) {
@@ -141,7 +146,7 @@ private:
                 ++i;
                 continue;
             }
-            if (!kFinals[b]) return 0;
+            if (!(*finals_)[b]) return 0;
             token.kind = TokenKind::Sequence;
             token.byte = b;
             token.parameters = parameters_.data();
@@ -173,9 +178,10 @@ private:
     size_t IdleBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t WholeAvatarCommand(const uint8_t* bytes, size_t count, StreamToken& token);
     static size_t AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length, StreamToken& token);
-    size_t AfterEscapeBytes(const uint8_t* bytes);
+    size_t AfterEscapeBytes(const uint8_t* bytes, StreamToken& token);
     size_t SequenceBytes(const uint8_t* bytes, size_t count, StreamToken& token);
-    size_t MusicStartBytes(const uint8_t* bytes);
+    size_t MusicStartBytes(const uint8_t* bytes, StreamToken& token);
+    size_t CutShort(StreamToken& token);
     size_t MusicBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t AvatarCommandBytes(const uint8_t* bytes, StreamToken& token);
     size_t ArgumentBytes(const uint8_t* bytes, size_t count, StreamToken& token);
@@ -187,6 +193,7 @@ private:
 
     Phase phase_ = Phase::Idle;
     bool avatarEnabled_ = true;
+    const std::array<bool, 256>* finals_ = &kFinals;
 
     std::array<int, kStoredParameters + 1> parameters_{};
     int parameterCount_ = 0;

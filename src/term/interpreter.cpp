@@ -103,7 +103,8 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
         case TokenKind::Text: ShowText(token.bytes, token.length); break;
         case TokenKind::Control: Control(token.byte); break;
         case TokenKind::Sequence: Sequence(token); break;
-        case TokenKind::Music: break;  // never played
+        case TokenKind::Music: break;     // never played
+        case TokenKind::CutShort: break;  // dropped; the byte that ended it comes next
         case TokenKind::Avatar: Avatar(token); break;
     }
 }
