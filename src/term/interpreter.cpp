@@ -65,6 +65,11 @@ void LocalScreen::InterpretText(std::string_view text) {
 
 void LocalScreen::InterpretByte(uint8_t b) { Feed(&b, 1); }
 
+void LocalScreen::ShowToken(const StreamToken& token) {
+    cells_ = surface_.CellArray();
+    Apply(token);
+}
+
 void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
 
 // ---- Feeding ----

@@ -29,6 +29,10 @@ public:
     void SetWindow(int left, int top, int right, int bottom);
     void InterpretByte(uint8_t b);
     void InterpretText(std::string_view text);  // every byte, no cursor placement
+    // For a reader that acts between the reading and the showing (the plain-text copy):
+    // the next token as this screen's tokenizer reads it, then shown by ShowToken.
+    size_t ReadToken(const uint8_t* bytes, size_t count, StreamToken& token) { return tokenizer_.Next(bytes, count, token); }
+    void ShowToken(const StreamToken& token);
 
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
