@@ -46,7 +46,6 @@ public:
     bool AwaitingBracket() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::AfterEscape; }
     bool InsideSequence() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Sequence; }
     size_t MusicTextLength() const { return tokenizer_.MusicTextLength(); }
-    bool Idle() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Idle; }  // the next byte is a plain one
 
 private:
     using Pattern = std::array<uint8_t, StreamTokenizer::kArgumentLimit>;

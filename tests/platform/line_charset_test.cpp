@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         // As on the local screen, a control or high byte ends a sequence and shows itself.
         EncodeCase{"ControlEndsASequence", {"\x1b[3\x01"}, "\x1b[3☺"},
         EncodeCase{"HighByteEndsASequence", {"\x1b[\xb0"}, "\x1b[░"},
-        EncodeCase{"EscThenLetterIsText", {"\x1b" "A\x02"}, "\x1b" "A☻"}),
+        EncodeCase{"EscThenLetterIsText", {"\x1b" "A\x02"}, "\x1b" "A☻"},
+        // A digit past 1989 ends the sequence on the local screen: what follows is no music.
+        EncodeCase{"DigitPast1989EndsTheSequence", {"\x1b[1999MF\x01\x0e"}, "\x1b[1999MF☺♫"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- Utf8Decoder ----

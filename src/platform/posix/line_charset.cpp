@@ -8,7 +8,6 @@ namespace gw {
 namespace {
 
 constexpr uint8_t kEscape = 27;
-constexpr uint8_t kMusicEnd = 14;  // ^N
 
 // The control bytes that stay controls on a UTF-8 line.
 constexpr std::array<bool, 32> kStaysControl = [] {
@@ -29,56 +28,25 @@ void AppendGlyph(uint8_t b, std::string& out) {
 
 // ---- Utf8Encoder ----
 
+Utf8Encoder::Utf8Encoder() { tokenizer_.Reset(false); }
+
+// Glyphs become the console's; the bytes of controls, sequences and music pass, but for a
+// byte above 0x7F in music text, which still goes out as its glyph, so the line never
+// carries a byte that is not UTF-8.
 std::string Utf8Encoder::Encode(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() + cp437.size() / 2);
-    for (char c : cp437) {
-        const auto b = static_cast<uint8_t>(c);
-        switch (state_) {
-            case State::Text: TextByte(b, out); break;
-            case State::AfterEscape: OpeningByte(b, '[', State::Sequence, out); break;
-            case State::Sequence: SequenceByte(b, out); break;
-            case State::MusicStart: OpeningByte(b, 'F', State::Music, out); break;
-            case State::Music: MusicByte(b, out); break;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(cp437.data());
+    StreamToken token;
+    for (size_t i = 0; i < cp437.size();) {
+        const size_t taken = tokenizer_.Next(bytes + i, cp437.size() - i, token);
+        for (size_t k = i; k < i + taken; ++k) {
+            if (token.kind == TokenKind::Text || bytes[k] >= 0x80) AppendGlyph(bytes[k], out);
+            else out.push_back(static_cast<char>(bytes[k]));
         }
+        i += taken;
     }
     return out;
-}
-
-void Utf8Encoder::TextByte(uint8_t b, std::string& out) {
-    state_ = b == kEscape ? State::AfterEscape : State::Text;
-    AppendGlyph(b, out);
-}
-
-// The byte that carries a sequence on; any other is a plain byte, as on the local screen.
-void Utf8Encoder::OpeningByte(uint8_t b, uint8_t expected, State next, std::string& out) {
-    if (b != expected) return TextByte(b, out);
-    out.push_back(static_cast<char>(b));
-    state_ = next;
-}
-
-// As on the local screen, a byte other than a digit, ";" or the "M" of music ends the sequence
-// and is itself a plain byte (an ASCII final passes either way).
-void Utf8Encoder::SequenceByte(uint8_t b, std::string& out) {
-    if (IsDigit(b) || b == ';') {
-        out.push_back(static_cast<char>(b));
-        return;
-    }
-    if (b == 'M') {
-        out.push_back(static_cast<char>(b));
-        state_ = State::MusicStart;
-        return;
-    }
-    TextByte(b, out);
-}
-
-// Music text is ASCII and shown nowhere, so it passes as it is; a byte above 0x7F in it
-// still goes out as its glyph, so the line never carries a byte that is not UTF-8.
-void Utf8Encoder::MusicByte(uint8_t b, std::string& out) {
-    if (b == kMusicEnd) state_ = State::Text;
-    if (b == kEscape) state_ = State::AfterEscape;
-    if (b < 0x80) out.push_back(static_cast<char>(b));
-    else out += Cp437Glyph(b);
 }
 
 // ---- Utf8Decoder ----

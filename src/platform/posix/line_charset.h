@@ -7,30 +7,24 @@
 #include <string>
 #include <string_view>
 
+#include "codec/stream_tokenizer.h"
 #include "codec/utf8.h"
 
 namespace gw {
 
 // Code page 437 to UTF-8 for an ANSI caller. Bytes 0x80-0xFF, DEL, and the control bytes the
 // local screen shows as glyphs go out as those glyphs. NUL, BEL, BS, TAB, LF, FF, CR and ESC
-// stay controls, and so do ^V and ^Y: they are AVATAR's, which the local screen drops for an
-// ANSI caller, so a glyph for them would be a cell the sysop's screen does not have.
-// An ANSI sequence's own bytes pass unchanged, the ^N that ends music included.
+// stay controls, and so do ^V and ^Y: they are AVATAR's, which the sysop's screen never shows
+// as cells. An ANSI sequence's own bytes pass unchanged, the ^N that ends music included.
 class Utf8Encoder {
 public:
+    Utf8Encoder();
     std::string Encode(std::string_view cp437);
 
 private:
-    // Follows the sequences as the local screen reads them: ESC "[" parameters and a final
-    // byte, and after ESC "[" "M" "F" music text up to ^N or ESC.
-    enum class State { Text, AfterEscape, Sequence, MusicStart, Music };
-
-    void TextByte(uint8_t b, std::string& out);
-    void OpeningByte(uint8_t b, uint8_t expected, State next, std::string& out);
-    void SequenceByte(uint8_t b, std::string& out);
-    void MusicByte(uint8_t b, std::string& out);
-
-    State state_ = State::Text;
+    // The sequences are read as the local screen reads them, with AVATAR off: only an ANSI
+    // caller's line carries UTF-8, and an ANSI terminal reads ^V and ^Y as controls.
+    StreamTokenizer tokenizer_;
 };
 
 // What a UTF-8 caller types, back to code page 437: ASCII passes, a character with a glyph in
