@@ -54,6 +54,12 @@ const std::array<bool, 256> StreamTokenizer::kFinals = [] {
     return finals;
 }();
 
+const std::array<bool, 256> StreamTokenizer::kReplyFinals = [] {
+    std::array<bool, 256> finals{};
+    for (int b = '@'; b <= '~'; ++b) finals[static_cast<size_t>(b)] = true;
+    return finals;
+}();
+
 void StreamTokenizer::Reset(bool avatarEnabled, const std::array<bool, 256>& finals) {
     avatarEnabled_ = avatarEnabled;
     finals_ = &finals;

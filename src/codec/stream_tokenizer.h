@@ -103,6 +103,9 @@ public:
     static const std::array<bool, 256> kGlyphs;
     // The finals that end a sequence as a command; any other byte ends it and is read as text.
     static const std::array<bool, 256> kFinals;
+    // A terminal's reply, or a key it sends, ends at any byte from "@" to "~" ("M" among them,
+    // so no music is read from it).
+    static const std::array<bool, 256> kReplyFinals;
 
 private:
     enum class ArgumentPart : uint8_t { Arguments, PatternText, PatternCount };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -216,20 +215,13 @@ struct SpanCase {
 };
 void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.what; }
 
-// A reply ends at any byte from "@" to "~".
-const std::array<bool, 256> kReplyFinals = [] {
-    std::array<bool, 256> finals{};
-    for (int b = '@'; b <= '~'; ++b) finals[static_cast<size_t>(b)] = true;
-    return finals;
-}();
-
 class TokenSpans : public ::testing::TestWithParam<SpanCase> {};
 
 TEST_P(TokenSpans, CoverEveryByteOnceWholeAndSplitAtEveryByte) {
     const SpanCase& c = GetParam();
     auto fresh = [&] {
         StreamTokenizer tokenizer;
-        if (c.reply) tokenizer.Reset(false, kReplyFinals);
+        if (c.reply) tokenizer.Reset(false, StreamTokenizer::kReplyFinals);
         else tokenizer.Reset(true);
         return tokenizer;
     };
@@ -263,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Tokenizer, ReplyFinalsGiveTheNumbersOfAReport) {
     StreamTokenizer tokenizer;
-    tokenizer.Reset(false, kReplyFinals);
+    tokenizer.Reset(false, StreamTokenizer::kReplyFinals);
     EXPECT_EQ(Tokens(tokenizer, {ESC + "[24;2R" + Bytes({22}) + "x"}),
               (std::vector<std::string>{"csi R 24;2", "control 22", "text x"}));
 }

@@ -52,14 +52,16 @@ public:
     enum class Charset { Pending, Utf8, Cp437 };
     // Keys typed before the answer beyond this are dropped, as a full keyboard buffer drops keys.
     static constexpr size_t kTypedAheadCap = 256;
-    // A report's row or column longer than this is no report.
-    static constexpr int kReportDigitsCap = 5;
+    // A report longer than this is no report (ESC [ 1989 ; 1989 R, the largest, is 12 bytes).
+    static constexpr size_t kReportLengthCap = 16;
 
     // CR, U+00E4 as UTF-8, and the request for the cursor position.
     static std::string Query();
     // Sent once the answer is known: the probe's one or two glyphs blanked, the cursor back
     // at column 1, the rest of the row as the board left it.
     static std::string Erase();
+
+    CharsetProbe();
 
     // The caller's keys, once the answer is known; before that, empty.
     std::string Filter(std::string_view bytes);
@@ -77,21 +79,17 @@ public:
     bool Watching() const { return !reportSeen_; }
 
 private:
-    enum class ReportState { None, AfterEscape, Row, Column };
-
-    void Take(uint8_t b);
-    void ReportByte(uint8_t b);
-    void NotReport(uint8_t b);
-    void ReportComplete();
+    void Take(const uint8_t* bytes, size_t count);
+    void TokenRead(const StreamToken& token);
+    void GiveUpHeld();
     void Key(char b);
     std::string Ready();
 
     Charset answer_ = Charset::Pending;
     bool reportSeen_ = false;
-    ReportState report_ = ReportState::None;
-    std::string held_;  // the report's bytes so far
-    int digits_ = 0;
-    int column_ = 0;
+    // The reply is read as the screen reads a sequence, but ended by a reply's finals.
+    StreamTokenizer reply_;
+    std::string held_;  // the bytes of the token being read, which may be the report
     std::string keys_;  // typed keys not yet given out
 };
 
