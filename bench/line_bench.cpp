@@ -1,7 +1,8 @@
 // The door on its line, measured from the caller's side: the built program runs on a packet
 // socket pair (each send it makes arrives as one packet), as a board's caller would reach it;
-// the idle wait is measured on a pair of pipes and a pseudo-terminal as well.
-// Prints one table; asserts nothing.
+// the idle wait is measured on a pair of pipes and a pseudo-terminal as well. Each figure is
+// the median of five rounds or more, with their spread (slowest to fastest round); a figure
+// that misses its target is marked MISSED. Prints one table; asserts nothing.
 // Usage: bench_line_bench [PATH_TO_GALLOPWINDS]   (default: the door built beside it)
 
 #include <fcntl.h>
@@ -27,7 +28,12 @@
 #include <thread>
 #include <vector>
 
+#include "ledger/player_file.h"
+#include "rounds.h"
+
 namespace {
+
+using gw::bench::Rounds;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -41,6 +47,16 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// The drop file of a board's call on its own line.
+void WriteDoorSys(const fs::path& folder, const std::string& caller) {
+    std::string doorSys;
+    for (int line = 1; line <= 20; ++line) {
+        doorSys += line == 1 ? "COM1:" : line == 2 ? "38400" : line == 10 ? caller : line == 19 ? "60" : line == 20 ? "GR" : "0";
+        doorSys += "\r\n";
+    }
+    WriteFile(folder / "DOOR.SYS", doorSys);
+}
+
 // A door folder with a DOOR.SYS of a board's call on its own line.
 fs::path MakeFolder() {
     char pattern[] = "/tmp/gw-line-bench-XXXXXX";
@@ -48,13 +64,24 @@ fs::path MakeFolder() {
     const fs::path assets = fs::path(GW_SOURCE_DIR) / "assets";
     WriteFile(folder / "board.cfg", "Bench BBS\r\nThe Sysop\r\n10\r\n0\r\n0\r\n0\r\n");
     for (const char* picture : {"pony2.ANS", "pony2.ASC"}) WriteFile(folder / picture, ReadFile(assets / picture));
-    std::string doorSys;
-    for (int line = 1; line <= 20; ++line) {
-        doorSys += line == 1 ? "COM1:" : line == 2 ? "38400" : line == 10 ? "Bench Caller" : line == 19 ? "60" : line == 20 ? "GR" : "0";
-        doorSys += "\r\n";
-    }
-    WriteFile(folder / "DOOR.SYS", doorSys);
+    WriteDoorSys(folder, "Bench Caller");
     return folder;
+}
+
+// A user.lst of `players` in the folder, cash all over the range (about 200 MB at 4M).
+void WritePlayers(const fs::path& folder, int64_t players) {
+    std::ofstream out(folder / "user.lst", std::ios::binary | std::ios::trunc);
+    uint32_t draw = 12345;
+    for (int64_t i = 0; i < players; ++i) {
+        draw = draw * 1103515245u + 12345u;
+        gw::PlayerRecord record;
+        record.name = "Stored Player " + std::to_string(i + 1);
+        record.lastPlayDate = "12-23-2026";
+        record.racesLeft = 5;
+        record.cash = static_cast<int32_t>(draw >> 12) % 200000 - 50000;
+        record.recordNumber = static_cast<int32_t>(i + 1);
+        out << gw::EncodePlayerRecord(record);
+    }
 }
 
 // Fields of /proc/<pid>/status and /proc/<pid>/stat.
@@ -66,21 +93,9 @@ long StatusField(pid_t pid, const std::string& name) {
     return -1;
 }
 
-long CpuTicks(pid_t pid) {
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t at = stat.rfind(')');
-    if (at == std::string::npos) return -1;
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : stat.substr(at + 2)) {
-        if (c == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    return fields.size() > 12 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) : -1;
+// The time the process has run on a processor, in nanoseconds (finer than utime+stime's ticks).
+long long CpuNanoseconds(pid_t pid) {
+    return std::atoll(ReadFile("/proc/" + std::to_string(pid) + "/schedstat").c_str());
 }
 
 // The kinds of line a board hands the door as its standard input and output.
@@ -226,29 +241,13 @@ private:
     bool ended_ = false;
 };
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())))];
 }
 
-void Row(const char* what, const std::string& value, const std::string& peer, const std::string& ratio) {
-    std::printf("%-44s %16s %16s %10s\n", what, value.c_str(), peer.c_str(), ratio.c_str());
-}
-
-std::string Number(double value, const char* unit, int decimals = 2) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
-    return text;
-}
-
-std::string Ratio(double a, double b) { return b > 0 ? Number(a / b, "x", 1) : "-"; }
+constexpr int kRounds = 5;
 
 // --- Picture display: from the sign-in's Enter to the whole main menu, the pony2 picture
 // being nearly all of it.
@@ -324,51 +323,68 @@ std::vector<double> KeyAnswers(Door& door, const std::vector<std::string>& keys,
     return answers;
 }
 
-void KeyRow(const char* what, const std::vector<double>& answers) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%.3f/%.3f/%.3f ms", Median(answers), Percentile(answers, 0.99),
-                  answers.empty() ? 0.0 : *std::max_element(answers.begin(), answers.end()));
-    Row(what, text, std::to_string(answers.size()) + " keys", "");
-}
-
 struct Call {
-    std::vector<double> menu, arrow, stake;
+    std::vector<double> menu, arrow, stake;  // each key's answer, ms
     long hwmKilobytes = 0;
 };
 
-Call PlayCall(const std::string& program) {
-    fs::path folder = MakeFolder();
+// A whole call in `folder`: sign-in, a race, out through the high-score question (the board
+// seen to its first page or declined), its peak resident memory read at the exit prompt.
+Call PlayCall(const std::string& program, const fs::path& folder, bool measureKeys, bool showBoard) {
     Call call;
-    {
-        Door door(program, folder, false);
-        door.Await("> to continue");
-        door.Type("\r");
-        door.Await(" New Player! ");
-        door.Type("\r");
-        door.Await("uit to BBS");
-        door.Drain(100);
+    Door door(program, folder, false);
+    door.Await("> to continue");
+    door.Type("\r");
+    door.Await(" Player! ");  // new or welcome back
+    door.Type("\r");
+    door.Await("uit to BBS");
+    door.Drain(100);
+    if (measureKeys) {
         call.menu = KeyAnswers(door, {"2", "8"}, 300);            // keypad down, up
         call.arrow = KeyAnswers(door, {"\x1b[B", "\x1b[A"}, 300);  // arrow down, up
-        door.Drain(50);
-        door.Type("P");
-        door.Await("Pick yer pony");
-        door.Type("B");
-        door.Await("Amount:");
-        door.Drain(50);
-        call.stake = KeyAnswers(door, {"1", "\b"}, 300);
-        door.Type("5\r");
-        door.Await("Win Place or Show");
-        door.Type("W");
-        door.Await("uit to BBS");
-        door.Type("Q");
-        door.Await("View High Scores?");
-        door.Type("6\r");
-        door.Await("> to exit to ");
-        call.hwmKilobytes = StatusField(door.Pid(), "VmHWM");
-        door.Type("\r");
     }
-    fs::remove_all(folder);
+    door.Drain(50);
+    door.Type("P");
+    door.Await("Pick yer pony");
+    door.Type("B");
+    door.Await("Amount:");
+    door.Drain(50);
+    if (measureKeys) call.stake = KeyAnswers(door, {"1", "\b"}, 300);
+    door.Type("5\r");
+    door.Await("Win Place or Show");
+    door.Type("W");
+    door.Await("uit to BBS");
+    door.Type("Q");
+    door.Await("View High Scores?");
+    if (showBoard) {
+        door.Type("\r");
+        door.Await("More ");
+        door.Type("\r");  // no more
+    } else {
+        door.Type("6\r");  // over to No
+    }
+    door.Await("> to exit to ");
+    call.hwmKilobytes = StatusField(door.Pid(), "VmHWM");
+    door.Type("\r");
     return call;
+}
+
+// Rounds of a key's answers: each round's median and 99th percentile.
+struct KeyRounds {
+    Rounds median, p99, max;
+    void Add(const std::vector<double>& answers) {
+        median.values.push_back(Percentile(answers, 0.5));
+        p99.values.push_back(Percentile(answers, 0.99));
+        max.values.push_back(answers.empty() ? 0 : *std::max_element(answers.begin(), answers.end()));
+    }
+};
+
+void KeyRow(const char* what, const KeyRounds& keys, bool judged) {
+    std::printf("%-44s median %s, p99 %s, max %s ms  %s\n", what, gw::bench::WithSpread(keys.median, 3).c_str(),
+                gw::bench::WithSpread(keys.p99, 3).c_str(), gw::bench::WithSpread(keys.max, 3).c_str(),
+                judged ? (gw::bench::Below(keys.median.Median(), 0.2) + ", " + gw::bench::Below(keys.p99.Median(), 1))
+                             .c_str()
+                       : "");
 }
 
 // --- Idle: one door on each kind of line waits at the main menu, all in the same 10 s.
@@ -396,19 +412,19 @@ std::vector<Idle> IdleAtMenu(const std::string& program, const std::vector<LineK
         idle.atMenu = idle.atMenu && door.Await("uit to BBS");
         idles.push_back(idle);
     }
-    std::vector<long> switches, ticks;
+    std::vector<long> switches;
+    std::vector<long long> cpu;
     for (auto& door : doors) {
         door->Drain(200);
         switches.push_back(StatusField(door->Pid(), "voluntary_ctxt_switches"));
-        ticks.push_back(CpuTicks(door->Pid()));
+        cpu.push_back(CpuNanoseconds(door->Pid()));
     }
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     for (size_t i = 0; i < doors.size(); ++i) {
         const pid_t pid = doors[i]->Pid();
         idles[i].wakesPerSecond =
             static_cast<double>(StatusField(pid, "voluntary_ctxt_switches") - switches[i]) / kSeconds;
-        idles[i].corePercent = 100.0 * static_cast<double>(CpuTicks(pid) - ticks[i]) /
-                               static_cast<double>(sysconf(_SC_CLK_TCK)) / kSeconds;
+        idles[i].corePercent = 100.0 * static_cast<double>(CpuNanoseconds(pid) - cpu[i]) / 1e9 / kSeconds;
         idles[i].atMenu = idles[i].atMenu && doors[i]->Running();
     }
     doors.clear();
@@ -439,6 +455,122 @@ double TrueRun() {
     return Milliseconds(Clock::now() - start);
 }
 
+std::string Spread(const Rounds& r, const char* unit, int decimals = 2) {
+    return gw::bench::WithSpread(r, decimals) + " " + unit;
+}
+
+void PrintPicture(const std::string& program, bool haveStrace) {
+    // More rounds than elsewhere: a round is short, and the shared machine's noise is not.
+    constexpr int kPictureRounds = 15;
+    Rounds heldTime, unheldTime, heldSends, unheldSends;
+    for (int round = 0; round < kPictureRounds; ++round) {
+        const Picture held = ShowPicture(program, false);
+        const Picture unheld = ShowPicture(program, true);
+        heldTime.values.push_back(held.milliseconds);
+        unheldTime.values.push_back(unheld.milliseconds);
+        heldSends.values.push_back(static_cast<double>(held.sends));
+        unheldSends.values.push_back(static_cast<double>(unheld.sends));
+    }
+    std::printf("picture display (pony2.ANS to a socket), %d rounds: held output against each piece sent at once\n",
+                kPictureRounds);
+    const gw::bench::Ratio sends(unheldSends, heldSends);
+    const gw::bench::Ratio time(unheldTime, heldTime);
+    std::printf("  %-42s %s against %s: gain %s  %s\n", "sends", Spread(heldSends, "", 0).c_str(),
+                Spread(unheldSends, "", 0).c_str(), sends.Text().c_str(), gw::bench::AtLeast(sends.median, 3).c_str());
+    std::printf("  %-42s %s against %s: gain %s  %s\n", "time", Spread(heldTime, "ms").c_str(),
+                Spread(unheldTime, "ms").c_str(), time.Text().c_str(), gw::bench::AtLeast(time.median, 3).c_str());
+    const long heldCalls = haveStrace ? CallSystemCalls(program, false) : -1;
+    const long unheldCalls = haveStrace ? CallSystemCalls(program, true) : -1;
+    if (heldCalls > 0 && unheldCalls > 0) {
+        std::printf("  %-42s %ld against %ld: %.1fx (one call each)\n", "a whole call to the menu: system calls",
+                    heldCalls, unheldCalls, static_cast<double>(unheldCalls) / static_cast<double>(heldCalls));
+    } else {
+        std::printf("  %-42s no strace\n", "a whole call to the menu: system calls");
+    }
+}
+
+// Returns the peak of those calls, which decline the board on an empty user.lst.
+Rounds PrintKeys(const std::string& program) {
+    KeyRounds menu, arrow, stake;
+    Rounds peak;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path folder = MakeFolder();
+        const Call call = PlayCall(program, folder, true, false);
+        fs::remove_all(folder);
+        menu.Add(call.menu);
+        arrow.Add(call.arrow);
+        stake.Add(call.stake);
+        peak.values.push_back(static_cast<double>(call.hwmKilobytes));
+    }
+    std::printf("\nkey to answer, 300 keys a call, %d calls (each round's median, p99 and max)\n", kRounds);
+    KeyRow("  main menu, keypad 2/8", menu, true);
+    KeyRow("  main menu, arrow keys", arrow, true);
+    KeyRow("  stake field, digit and backspace", stake, false);
+    return peak;
+}
+
+void PrintIdle(const std::string& program) {
+    const std::vector<LineKind> kinds = {LineKind::Socket, LineKind::Pipes, LineKind::Terminal};
+    std::vector<Rounds> wakes(kinds.size()), cores(kinds.size());
+    std::vector<bool> atMenu(kinds.size(), true);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::vector<Idle> idles = IdleAtMenu(program, kinds);
+        for (size_t i = 0; i < idles.size(); ++i) {
+            atMenu[i] = atMenu[i] && idles[i].atMenu;
+            wakes[i].values.push_back(idles[i].wakesPerSecond);
+            cores[i].values.push_back(idles[i].corePercent);
+        }
+    }
+    std::printf("\nwaiting 10 s at the main menu, %d rounds, one door on each kind of line at once\n", kRounds);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const std::string what = std::string("  on ") + LineName(kinds[i]);
+        if (!atMenu[i]) {
+            std::printf("%-44s not at the menu\n", what.c_str());
+            continue;
+        }
+        std::printf("%-44s %s wake-ups/s  %s,  %s %% of a core  %s\n", what.c_str(),
+                    gw::bench::WithSpread(wakes[i], 1).c_str(), gw::bench::AtMost(wakes[i].Median(), 2).c_str(),
+                    gw::bench::WithSpread(cores[i], 4).c_str(), gw::bench::Below(cores[i].Median(), 0.02).c_str());
+    }
+}
+
+// Whole calls of new callers on a user.lst of that many players, the board declined and seen.
+void PrintPeaks(const std::string& program, const Rounds& emptyFile) {
+    constexpr double kTargetKilobytes = 4096;
+    std::printf("\npeak resident memory of a whole call (VmHWM), KiB, %d calls each\n", kRounds);
+    std::printf("  %-42s %s  %s\n", "empty user.lst, board declined", gw::bench::WithSpread(emptyFile, 0).c_str(),
+                gw::bench::Below(emptyFile.Median(), kTargetKilobytes, " KiB").c_str());
+    for (int64_t players : {int64_t{10'000}, int64_t{4'000'000}}) {
+        const fs::path folder = MakeFolder();
+        WritePlayers(folder, players);
+        Rounds declined, shown;
+        for (int round = 0; round < kRounds; ++round) {
+            WriteDoorSys(folder, "Declining Caller " + std::to_string(round));
+            declined.values.push_back(static_cast<double>(PlayCall(program, folder, false, false).hwmKilobytes));
+            WriteDoorSys(folder, "Viewing Caller " + std::to_string(round));
+            shown.values.push_back(static_cast<double>(PlayCall(program, folder, false, true).hwmKilobytes));
+        }
+        fs::remove_all(folder);
+        const std::string count = std::to_string(players);
+        std::printf("  %-42s %s  %s\n", (count + " players, board declined").c_str(),
+                    gw::bench::WithSpread(declined, 0).c_str(),
+                    gw::bench::Below(declined.Median(), kTargetKilobytes, " KiB").c_str());
+        std::printf("  %-42s %s  %s\n", (count + " players, board to its first page").c_str(),
+                    gw::bench::WithSpread(shown, 0).c_str(),
+                    gw::bench::Below(shown.Median(), kTargetKilobytes, " KiB").c_str());
+    }
+}
+
+void PrintStartUp(const std::string& program) {
+    Rounds starts, trues;
+    for (int round = 0; round < 21; ++round) {
+        starts.values.push_back(StartToFirstByte(program));
+        trues.values.push_back(TrueRun());
+    }
+    std::printf("\n%-44s %s, /bin/true %s, 21 rounds\n", "start-up to the first byte on the line",
+                Spread(starts, "ms").c_str(), Spread(trues, "ms").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,58 +578,11 @@ int main(int argc, char** argv) {
     // Absolute, since each door runs in its own folder.
     const std::string program = fs::absolute(argc > 1 && argv[1][0] != '-' ? argv[1] : GW_PROGRAM).string();
     signal(SIGPIPE, SIG_IGN);
-    constexpr int kRounds = 7;
-
-    std::vector<double> heldTime, unheldTime, heldSends, unheldSends;
-    for (int round = 0; round < kRounds; ++round) {
-        Picture held = ShowPicture(program, false);
-        Picture unheld = ShowPicture(program, true);
-        heldTime.push_back(held.milliseconds);
-        unheldTime.push_back(unheld.milliseconds);
-        heldSends.push_back(static_cast<double>(held.sends));
-        unheldSends.push_back(static_cast<double>(unheld.sends));
-    }
-    const long heldCalls = HaveStrace() ? CallSystemCalls(program, false) : -1;
-    const long unheldCalls = HaveStrace() ? CallSystemCalls(program, true) : -1;
-    Call call = PlayCall(program);
-    const std::vector<Idle> idles = IdleAtMenu(program, {LineKind::Socket, LineKind::Pipes, LineKind::Terminal});
-    std::vector<double> starts, trues;
-    for (int round = 0; round < 21; ++round) {
-        starts.push_back(StartToFirstByte(program));
-        trues.push_back(TrueRun());
-    }
-
-    std::printf("Line benchmark of %s (medians of %d rounds where several)\n\n", program.c_str(), kRounds);
-    Row("", "held output", "each piece sent", "gain");
-    Row("picture display to a socket: sends", Number(Median(heldSends), "", 0), Number(Median(unheldSends), "", 0),
-        Ratio(Median(unheldSends), Median(heldSends)));
-    Row("picture display to a socket: time", Number(Median(heldTime), "ms"), Number(Median(unheldTime), "ms"),
-        Ratio(Median(unheldTime), Median(heldTime)));
-    if (heldCalls > 0 && unheldCalls > 0) {
-        Row("a whole call to the menu: system calls", std::to_string(heldCalls), std::to_string(unheldCalls),
-            Ratio(static_cast<double>(unheldCalls), static_cast<double>(heldCalls)));
-    } else {
-        Row("a whole call to the menu: system calls", "no strace", "", "");
-    }
-    std::printf("\n");
-    Row("key to answer (median/p99/max)", "", "", "");
-    KeyRow("  main menu, keypad 2/8", call.menu);
-    KeyRow("  main menu, arrow keys", call.arrow);
-    KeyRow("  stake field, digit and backspace", call.stake);
-    std::printf("\n");
-    Row("waiting 10 s at the main menu (target)", "wake-ups (2 /s)", "CPU (0.02 %)", "");
-    for (const Idle& idle : idles) {
-        const std::string what = std::string("  on ") + LineName(idle.kind);
-        if (!idle.atMenu) {
-            Row(what.c_str(), "not at the menu", "", "");
-            continue;
-        }
-        Row(what.c_str(), Number(idle.wakesPerSecond, "/s", 1), Number(idle.corePercent, "% core", 3), "");
-    }
-    std::printf("\n");
-    Row("peak resident memory of a call (VmHWM)", Number(static_cast<double>(call.hwmKilobytes) / 1024, "MB"),
-        "target 4 MB", "");
-    Row("start-up to the first byte on the line", Number(Median(starts), "ms"), Number(Median(trues), "ms /bin/true"),
-        Ratio(Median(starts), Median(trues)));
+    std::printf("Line benchmark of %s: medians of rounds (slowest-fastest round)\n\n", program.c_str());
+    PrintPicture(program, HaveStrace());
+    const Rounds emptyFilePeak = PrintKeys(program);
+    PrintIdle(program);
+    PrintPeaks(program, emptyFilePeak);
+    PrintStartUp(program);
     return 0;
 }

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     case gw::CommandAction::Help: std::fputs(command.text.c_str(), stdout); return 0;
     case gw::CommandAction::Version: std::printf("%s\n", command.text.c_str()); return 0;
     case gw::CommandAction::Usage: std::fprintf(stderr, "%s\n", command.text.c_str()); return 2;
-    case gw::CommandAction::Init: return gw::MakeDoorFolder(command.text, ProgramPath(argv[0]), std::cout, std::cerr);
+    case gw::CommandAction::Init:
+        return gw::MakeDoorFolder(command.text, gw::ShippedPlaces(ProgramPath(argv[0])), std::cout, std::cerr);
     case gw::CommandAction::Check: {
         gw::PosixPlatform platform;
         return gw::RunCheck(platform, command.launch, std::cout);

@@ -18,6 +18,20 @@ bool BlankAt(const ScreenSurface& screen, int row, int column) {
     return AsciiGlyph(screen.CharacterAt(row, column)) == ' ';
 }
 
+// Blanks that part two things on a row, such as a prompt and the picture around it; fewer
+// part the words of one thing (a bar's choices).
+constexpr int kApart = 8;
+
+// Where the phrase that ends at `last` begins, so a prompt inside a picture's row is read
+// without the picture around it.
+int PhraseStart(const ScreenSurface& screen, int row, int last) {
+    int first = last;
+    for (int c = last - 1; c >= 1 && first - c < kApart; --c) {
+        if (!BlankAt(screen, row, c)) first = c;
+    }
+    return first;
+}
+
 struct Span {
     int first;
     int last;  // first > last: nothing to read
@@ -288,12 +302,12 @@ void SendScreenAsLines(Door& door, int lastRow) {
     caller.row = 0;
     const int row = door.screen.CursorRow();
     const int column = door.screen.CursorColumn();
-    const std::string before = AsciiRowText(door.video, row, 1, column - 1);
-    const size_t first = before.find_first_not_of(' ');
-    if (first != std::string::npos && AsciiRowText(door.video, row, column).empty()) {
-        out += before.substr(first);
+    // The cursor waits after a phrase (a prompt, a field), not inside one: that phrase again.
+    const int last = static_cast<int>(AsciiRowText(door.video, row, 1, column - 1).size());
+    if (last > 0 && AsciiRowText(door.video, row, column, column + kApart - 1).empty()) {
+        out += AsciiRowText(door.video, row, PhraseStart(door.video, row, last), last);
         caller.lineStart = false;
-        EndLines(door, out, row, static_cast<int>(before.size()));
+        EndLines(door, out, row, last);
     }
     door.platform.SendText(out);
 }

@@ -4,18 +4,19 @@
 #include <optional>
 
 #include "codec/utf8.h"
+#include "door/build_info.h"
 
 namespace gw {
 namespace {
 
-constexpr const char* kVersionLine = "Gallopwinds v1.03";
+constexpr const char* kVersionLine = GW_TITLE;
 constexpr int kHighestNode = 65535;
 constexpr int kMostMinutes = 24 * 60;
 constexpr size_t kLongestName = 25;  // what the player file keeps of a name
 
 const std::string kUsage =
     "Usage: gallopwinds [OPTIONS] [DROPFILE | FOLDER] [NODE]\n"
-    "Gallopwinds v1.03, a horse-race betting door.\n"
+    GW_TITLE ", a horse-race betting door.\n"
     "\n"
     "With no argument at all, or with --local, the door runs in local mode for the\n"
     "sysop. Given a drop file, or a folder holding one, it plays the board's caller;\n"

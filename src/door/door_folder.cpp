@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "door/build_info.h"
 #include "platform/files.h"
 
 namespace gw {
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 
 // What a door folder needs from the shipped files; user.lst the door makes itself.
 const char* const kShippedFiles[] = {"board.cfg", "pony2.ANS", "pony2.ASC"};
-// Beside the program's folder: an installed tree first, then a checkout's build folder.
-const char* const kShippedPlaces[] = {"../share/gallopwinds", "../assets"};
+// Beside the program's folder, as make install lays it out.
+constexpr const char* kInstalledPlace = "../share/gallopwinds";
 
 bool HoldsShippedFiles(const fs::path& folder) {
     for (const char* name : kShippedFiles) {
@@ -62,21 +63,24 @@ bool PlaceFile(const fs::path& from, const fs::path& folder, const char* name, s
 
 }  // namespace
 
-std::string FindShippedFiles(const std::string& programPath) {
-    for (const char* place : kShippedPlaces) {
-        const fs::path candidate = (ProgramFolder(programPath) / place).lexically_normal();
-        if (HoldsShippedFiles(candidate)) return candidate.string();
+std::vector<std::string> ShippedPlaces(const std::string& programPath) {
+    return {(ProgramFolder(programPath) / kInstalledPlace).lexically_normal().string(), GW_SOURCE_ASSETS};
+}
+
+std::string FindShippedFiles(const std::vector<std::string>& places) {
+    for (const std::string& place : places) {
+        if (HoldsShippedFiles(place)) return place;
     }
     return "";
 }
 
-int MakeDoorFolder(const std::string& folder, const std::string& programPath, std::ostream& out,
+int MakeDoorFolder(const std::string& folder, const std::vector<std::string>& places, std::ostream& out,
                    std::ostream& err) {
-    const std::string from = FindShippedFiles(programPath);
+    const std::string from = FindShippedFiles(places);
     if (from.empty()) {
-        err << "gallopwinds: the door's own board.cfg and pictures are in neither "
-            << (ProgramFolder(programPath) / kShippedPlaces[0]).lexically_normal().string() << " nor "
-            << (ProgramFolder(programPath) / kShippedPlaces[1]).lexically_normal().string() << "\n";
+        err << "gallopwinds: the door's own board.cfg and pictures are in none of ";
+        for (size_t i = 0; i < places.size(); ++i) err << (i > 0 ? ", " : "") << places[i];
+        err << "\n";
         return 1;
     }
     std::error_code error;

@@ -137,9 +137,20 @@ std::string WaitForKey(Door& door, std::string (*poll)(Door&)) {
 
 // --- Reading keys ---
 
+namespace {
+
+// An Alt key is the sysop's hot key, never a key of the game's: one that came after the
+// last look at the hot keys (or while the shell ran) goes to them now.
+bool GameKeyAtTheKeyboard(Door& door) {
+    while (door.platform.AltHeld() && !door.time.shellActive) CheckCall(door);
+    return door.platform.LocalKeyWaiting() && !door.platform.AltHeld();
+}
+
+}  // namespace
+
 int KeyWaiting(Door& door) {
     CheckCall(door);
-    return door.platform.LocalKeyWaiting() || CallerByteWaiting(door) ? 1 : 0;
+    return GameKeyAtTheKeyboard(door) || CallerByteWaiting(door) ? 1 : 0;
 }
 
 void WaitForInput(Door& door) {
@@ -163,7 +174,7 @@ void WaitForInput(Door& door) {
 
 std::string PollKey(Door& door) {
     UpdateCallTime(door);
-    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, door.platform.ReadLocalKey());
+    if (GameKeyAtTheKeyboard(door)) return UnlessRepaint(door, door.platform.ReadLocalKey());
     if (CallerByteWaiting(door)) {
         door.callerKeys.decoder.Reset();  // the raw byte is no part of a sequence being decoded
         return UnlessRepaint(door, std::string(1, static_cast<char>(TakeCallerByte(door))));
@@ -181,7 +192,7 @@ std::string PollCallerKey(Door& door) {
 std::string PollKeyDecodedWithEsc(Door& door) {
     UpdateCallTime(door);
     // The local keyboard's keys come decoded already, a lone ESC included.
-    if (door.platform.LocalKeyWaiting()) return UnlessRepaint(door, UsedKey(door.platform.ReadLocalKey()));
+    if (GameKeyAtTheKeyboard(door)) return UnlessRepaint(door, UsedKey(door.platform.ReadLocalKey()));
     return UnlessRepaint(door, PollCallerKey(door));
 }
 

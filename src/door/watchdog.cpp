@@ -36,8 +36,8 @@ int64_t WholeMinutesLeft(int64_t remaining) { return remaining / kSecondsPerMinu
 
 std::string MinutesField(Door& door, int64_t remaining) {
     if (door.settings.numbers.showMinutes != 1) return door.settings.texts.pausedText;
-    return SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining))) +
-           door.settings.texts.minutesSuffixText;
+    std::string field = SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining)));
+    return field += door.settings.texts.minutesSuffixText;
 }
 
 void WarnOfTimeRunningOut(Door& door, int64_t remaining) {
@@ -141,18 +141,22 @@ void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
     door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
-// True when the minutes field on screen is not what the time check writes now
-// (not drawn yet, or blanked by a status message): the next pass mends it.
-bool MinutesFieldStale(Door& door, int64_t remaining) {
-    const std::string field = MinutesField(door, remaining);
-    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - kMinutesColumn + 1);
-    for (size_t i = 0; i < shown; ++i) {
-        if (door.video.CharacterAt(kStatusRow, kMinutesColumn + static_cast<int>(i)) !=
-            static_cast<uint8_t>(field[i])) {
-            return true;
-        }
+// True when the cells of the status row from `column` on do not hold `field` in the status
+// colour (not drawn yet, or blanked by a status message): only then is it written.
+bool StatusCellsDiffer(Door& door, const std::string& field, int column) {
+    const auto colour = static_cast<uint8_t>(door.settings.numbers.statusColour);
+    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - column + 1);
+    const uint8_t* cell = door.video.Memory().data() + ((kStatusRow - 1) * kScreenColumns + column - 1) * 2;
+    for (size_t i = 0; i < shown; ++i, cell += 2) {
+        if (cell[0] != static_cast<uint8_t>(field[i]) || cell[1] != colour) return true;
     }
     return false;
+}
+
+// True when the minutes field on screen is not what the time check writes now: the next
+// pass mends it.
+bool MinutesFieldStale(Door& door, int64_t remaining) {
+    return StatusCellsDiffer(door, MinutesField(door, remaining), kMinutesColumn);
 }
 
 }  // namespace
@@ -202,8 +206,11 @@ void CheckCall(Door& door) {
 
 void UpdateCallTime(Door& door) {
     const int64_t remaining = RemainingSeconds(door);
+    // Each print checks the time: the field is written only when it changed, so that an
+    // unchanged screen is not presented again.
     if (door.settings.numbers.statusBarOn != 0) {
-        WriteStatus(door, MinutesField(door, remaining), kStatusRow, kMinutesColumn);
+        const std::string field = MinutesField(door, remaining);
+        if (StatusCellsDiffer(door, field, kMinutesColumn)) WriteStatus(door, field, kStatusRow, kMinutesColumn);
     }
     if (remaining <= 0) TimeLimitExpired(door);
     WarnOfTimeRunningOut(door, remaining);

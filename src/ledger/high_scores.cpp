@@ -20,44 +20,68 @@ constexpr int kFirstListRow = 8;
 constexpr int kRowsPerPage = 10;
 constexpr int kExitPromptRow = 23;
 
-// The best records seen so far on a pass, in the board's order; `slots` bounds them.
+// The ranks of the best records seen so far on a pass; `slots` bounds the page. Only
+// ranks are kept (no bytes, no allocation per record). A record that may belong is only
+// appended; when the room past the page fills, the best `slots` are picked out and the
+// worst of them becomes the floor. So a file in ascending cash, where every record
+// displaces one, costs an append a record and a selection every few hundred.
 class PageSelection {
 public:
     PageSelection(const ScoreRank* after, size_t slots) : after_(after), slots_(slots) {
-        kept_.reserve(slots);
+        kept_.reserve(slots + kRoom);
         if (after != nullptr) ceiling_ = after->cash;
     }
 
     void Offer(int64_t index, std::string_view record) {
         const int32_t cash = StoredCash(record);
         // The quick test every record meets: most are turned away on their cash alone.
-        if (cash <= floor_ || cash > ceiling_) return;
+        if (cash < floor_.cash || cash > ceiling_ || slots_ == 0) return;
         const ScoreRank rank{cash, index};
+        if (!rank.Before(floor_)) return;  // no better than the worst of a full page
         if (after_ != nullptr && !after_->Before(rank)) return;  // shown on an earlier page
-        if (kept_.size() == slots_) kept_.pop_back();
-        auto at = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return rank.Before(k.rank); });
-        kept_.insert(at, Kept{rank, std::string(record)});
-        // The pass runs in file order, so equal cash never displaces a record kept before it.
-        if (kept_.size() == slots_) floor_ = kept_.back().rank.cash;
+        kept_.push_back(rank);
+        if (kept_.size() == slots_ + kRoom) KeepTheBest();
     }
 
-    std::vector<ScoreEntry> Entries() const {
-        std::vector<ScoreEntry> entries;
-        for (const Kept& k : kept_) entries.push_back({k.rank, DecodePlayerRecord(k.bytes)});
-        return entries;
+    // The kept ranks, best first.
+    std::vector<ScoreRank> Ranks() {
+        KeepTheBest();
+        std::sort(kept_.begin(), kept_.end(), Better);
+        return kept_;
     }
 
 private:
-    struct Kept {
-        ScoreRank rank;
-        std::string bytes;
-    };
+    static constexpr size_t kRoom = 64;  // ranks appended between selections
+    static bool Better(const ScoreRank& a, const ScoreRank& b) { return a.Before(b); }
+
+    void KeepTheBest() {
+        if (slots_ == 0 || kept_.size() < slots_) return;
+        std::nth_element(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(slots_ - 1), kept_.end(), Better);
+        kept_.resize(slots_);
+        floor_ = kept_.back();
+    }
+
     const ScoreRank* after_;
     size_t slots_;
-    std::vector<Kept> kept_;
-    int64_t floor_ = std::numeric_limits<int64_t>::min();  // the last kept record's cash, once the page is full
+    std::vector<ScoreRank> kept_;
+    // The worst kept rank once the page is full; until then below every record.
+    ScoreRank floor_{std::numeric_limits<int32_t>::min(), std::numeric_limits<int64_t>::max()};
     int64_t ceiling_ = std::numeric_limits<int64_t>::max();  // the last shown record's cash
 };
+
+// The kept records, read again by position under the pass's lock: a page's worth of reads.
+bool ReadKept(RecordFile& file, const std::vector<ScoreRank>& ranks, std::vector<ScoreEntry>& page,
+              std::string& reason) {
+    std::string bytes;
+    for (const ScoreRank& rank : ranks) {
+        if (!file.ReadAt(rank.index * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
+            reason = "read the players: " + reason;
+            return false;
+        }
+        page.push_back({rank, DecodePlayerRecord(bytes)});
+    }
+    return true;
+}
 
 // Asks before loading anything; true when the caller wants the board.
 bool AskToView(Door& door) {
@@ -135,17 +159,19 @@ bool ReadScorePage(RecordFile& file, const ScoreRank* after, size_t count, std::
         return false;
     }
     PageSelection selection(after, count);
-    const bool read = ScanRecords(file, [&](int64_t first, std::string_view records) {
-        for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
-            const std::string_view record = records.substr(at, kPlayerRecordBytes);
-            selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), record);
+    // Each chunk is offered from its last record back: in a file kept in rising cash the
+    // chunk's best come first and raise the floor over the rest of it.
+    bool read = ScanRecords(file, [&](int64_t first, std::string_view records) {
+        for (size_t at = records.size(); at >= kPlayerRecordBytes;) {
+            at -= kPlayerRecordBytes;
+            selection.Offer(first + static_cast<int64_t>(at / kPlayerRecordBytes), records.substr(at, kPlayerRecordBytes));
         }
         return true;
     }, reason);
+    page.clear();
+    if (read) read = ReadKept(file, selection.Ranks(), page, reason);
     file.Unlock();
-    if (!read) return false;
-    page = selection.Entries();
-    return true;
+    return read;
 }
 
 bool ForEachInBoardOrder(RecordFile& file, size_t top, const std::function<void(const ScoreEntry&)>& visit,

@@ -24,8 +24,9 @@ constexpr size_t kCashAt = kStoredCashAt;
 constexpr size_t kRecordNumberAt = 47;
 
 constexpr int32_t kNewPlayerCash = 100;
-// Records read at a time on a pass over the file.
-constexpr int64_t kScanChunkRecords = 4096;
+// Records read at a time on a pass over the file: 26 KB, which stays in the processor's
+// nearest caches and keeps a call's peak resident memory low; more gained no speed.
+constexpr int64_t kScanChunkRecords = 512;
 
 void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, int width) {
     for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -65,19 +66,30 @@ int64_t WholeRecords(Platform& platform, PlayerLedger& ledger) {
     return size / kPlayerRecordBytes;
 }
 
-// The position (from 1) of the first record whose trimmed name is `key`; 0 when none.
-int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, PlayerRecord& found) {
+// True when a stored 25-byte name field, blanks trimmed, is `key`. A field that does not
+// start with a blank (nearly every one) is `key` and blanks exactly; most differ at once.
+bool NameFieldIs(std::string_view field, std::string_view key) {
+    if (field.empty() || field[0] == ' ' || key.empty()) return TrimBlanks(field) == key;
+    if (field[0] != key[0] || key.size() > field.size()) return false;
+    if (field.compare(0, key.size(), key) != 0) return false;
+    return field.find_first_not_of(' ', key.size()) == std::string_view::npos;
+}
+
+// The position (from 1) of the first record from index `from` on whose trimmed name is
+// `key`; 0 when none. `found` receives its bytes.
+int64_t FindRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t from,
+                   PlayerRecord& found) {
     int64_t position = 0;
     ScanPlayerFile(platform, ledger, [&](int64_t first, std::string_view records) {
         for (size_t at = 0; at < records.size(); at += kPlayerRecordBytes) {
             const std::string_view record = records.substr(at, kPlayerRecordBytes);
-            if (TrimBlanks(record.substr(0, kPlayerNameBytes)) != key) continue;
+            if (!NameFieldIs(record.substr(0, kPlayerNameBytes), key)) continue;
             found = DecodePlayerRecord(record);
             position = first + static_cast<int64_t>(at / kPlayerRecordBytes) + 1;
             return false;
         }
         return true;
-    });
+    }, from);
     return position;
 }
 
@@ -200,13 +212,13 @@ void OpenPlayerFile(Platform& platform, PlayerLedger& ledger) {
 }
 
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit) {
+                    const std::function<bool(int64_t first, std::string_view records)>& visit, int64_t from) {
     std::string reason;
-    if (!ScanRecords(ledger.file, visit, reason)) platform.FatalError(ledger.path + ": cannot " + reason);
+    if (!ScanRecords(ledger.file, visit, reason, from)) platform.FatalError(ledger.path + ": cannot " + reason);
 }
 
 bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
-                 std::string& reason) {
+                 std::string& reason, int64_t from) {
     int64_t size = 0;
     if (!file.Size(size, reason)) {
         reason = "find the file's size: " + reason;
@@ -214,7 +226,7 @@ bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::
     }
     const int64_t count = size / kPlayerRecordBytes;  // a torn tail is no record
     std::string chunk;
-    for (int64_t first = 0; first < count; first += kScanChunkRecords) {
+    for (int64_t first = from; first < count; first += kScanChunkRecords) {
         const int64_t records = std::min(kScanChunkRecords, count - first);
         if (!file.ReadAt(first * kPlayerRecordBytes, records * kPlayerRecordBytes, chunk, reason)) {
             reason = "read the players: " + reason;
@@ -226,16 +238,44 @@ bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::
     return true;
 }
 
-PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
-                             int16_t racesPerDay, const std::string& today) {
+namespace {
+
+// The record at `position` as it is now, read under the shared lock so that no save is
+// half written; false when it no longer bears the name (the file was cut or replaced).
+bool RereadRecord(Platform& platform, PlayerLedger& ledger, const std::string& key, int64_t position,
+                  PlayerRecord& found) {
+    std::string reason;
+    if (!ledger.file.LockShared(reason)) PlayerFileFault(platform, ledger, "lock the file", reason);
+    std::string bytes;
+    if (!ledger.file.ReadAt((position - 1) * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason)) {
+        PlayerFileFault(platform, ledger, "read the players", reason);
+    }
+    ledger.file.Unlock();
+    if (bytes.size() != kPlayerRecordBytes || !NameFieldIs(std::string_view(bytes).substr(0, kPlayerNameBytes), key)) {
+        return false;
+    }
+    found = DecodePlayerRecord(bytes);
+    return true;
+}
+
+PlayerLookup SignInAsReturning(Platform& platform, PlayerLedger& ledger, PlayerRecord found, int64_t position) {
+    // Saves go where the record was found, whatever number a damaged file holds.
+    found.recordNumber = static_cast<int32_t>(position);
+    ledger.current = found;
+    return HoldForTheCall(platform, ledger, PlayerLookup::Returning);
+}
+
+}  // namespace
+
+PlayerLookup FindOrAddPlayerAfter(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                                  int16_t racesPerDay, const std::string& today, int64_t searched) {
     OpenPlayerFile(platform, ledger);
+    const std::string key = PlayerMatchKey(callerName);
     LockForWriting(platform, ledger);
     PlayerRecord found;
-    if (int64_t position = FindRecord(platform, ledger, PlayerMatchKey(callerName), found)) {
-        // Saves go where the record was found, whatever number a damaged file holds.
-        found.recordNumber = static_cast<int32_t>(position);
-        ledger.current = found;
-        const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::Returning);
+    // A copy on another line may have added the caller since the search without the lock.
+    if (int64_t position = FindRecord(platform, ledger, key, searched, found)) {
+        const PlayerLookup lookup = SignInAsReturning(platform, ledger, found, position);
         ledger.file.Unlock();
         return lookup;
     }
@@ -249,6 +289,24 @@ PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std
     const PlayerLookup lookup = HoldForTheCall(platform, ledger, PlayerLookup::New);
     ledger.file.Unlock();
     return lookup;
+}
+
+// The long search takes no lock, so callers on other lines never queue behind it: names
+// already stored never change, and only the tail grows. The record found is read again
+// under the shared lock (the one saved last); the write lock is only for the tail and the append.
+PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                             int16_t racesPerDay, const std::string& today) {
+    OpenPlayerFile(platform, ledger);
+    const std::string key = PlayerMatchKey(callerName);
+    const int64_t searched = WholeRecords(platform, ledger);
+    PlayerRecord found;
+    if (int64_t position = FindRecord(platform, ledger, key, 0, found)) {
+        if (RereadRecord(platform, ledger, key, position, found)) {
+            return SignInAsReturning(platform, ledger, found, position);
+        }
+        return FindOrAddPlayerAfter(platform, ledger, callerName, racesPerDay, today, 0);
+    }
+    return FindOrAddPlayerAfter(platform, ledger, callerName, racesPerDay, today, searched);
 }
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "codec/text.h"
+#include "door/build_info.h"
 #include "platform/files.h"
 
 namespace gw {
@@ -60,30 +61,36 @@ constexpr int kBannerCreditColour = 12;
 constexpr int kBannerTitleColour = 10;
 
 // The credit line over the sign-in screen and the high-score board (56 columns).
-constexpr const char* kCreditBannerText = " Gallopwinds v1.03  Copyright 2026 by Larkspur Software ";
+constexpr const char* kCreditBannerText = " " GW_TITLE "  Copyright 2026 by Larkspur Software ";
 
 // Opens the player file if it is not open yet; a failure ends the program.
 void OpenPlayerFile(Platform& platform, PlayerLedger& ledger);
 [[noreturn]] void PlayerFileFault(Platform& platform, const PlayerLedger& ledger,
                                   const std::string& action, const std::string& reason);
-// Hands the whole records of the open file to `visit`, a chunk at a time from the first,
-// with the index (from 0) of the chunk's first record, until `visit` returns false. One pass;
-// memory does not grow with the file. The caller holds the lock it needs.
+// Hands the whole records of the open file to `visit`, a chunk at a time from the record of
+// index `from` (from 0), with the index of the chunk's first record, until `visit` returns
+// false. One pass; memory does not grow with the file. The caller holds the lock it needs.
 void ScanPlayerFile(Platform& platform, PlayerLedger& ledger,
-                    const std::function<bool(int64_t first, std::string_view records)>& visit);
+                    const std::function<bool(int64_t first, std::string_view records)>& visit, int64_t from = 0);
 
 // The same on any open player file, never stopping the program: false with what failed
 // ("read the players: ...") in `reason`.
 bool ScanRecords(RecordFile& file, const std::function<bool(int64_t first, std::string_view records)>& visit,
-                 std::string& reason);
+                 std::string& reason, int64_t from = 0);
 
 enum class PlayerLookup { Returning, New, OnAnotherLine };
 
 // Loads the caller's record into `current`, or appends a new one and loads that, and
-// holds it for the rest of the call, all under the file's exclusive lock. OnAnotherLine
-// when another call holds the record: nothing is to be written then.
+// holds it for the rest of the call. The search takes no lock; only a look at the records
+// added meanwhile and the append take the exclusive one. OnAnotherLine when another call
+// holds the record: nothing is to be written then.
 PlayerLookup FindOrAddPlayer(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
-                     int16_t racesPerDay, const std::string& today);
+                             int16_t racesPerDay, const std::string& today);
+// The second half of it, under the exclusive lock: the records from index `searched` on
+// (those the search without the lock may have missed) are looked at, then the caller is
+// appended if still not found.
+PlayerLookup FindOrAddPlayerAfter(Platform& platform, PlayerLedger& ledger, const std::string& callerName,
+                                  int16_t racesPerDay, const std::string& today, int64_t searched);
 
 void SignInPlayer(Door& door, PlayerLedger& ledger, const BoardConfig& config);
 void SavePlayer(Door& door, PlayerLedger& ledger);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "door/build_info.h"
 #include "door/door.h"
 #include "door/output.h"
 #include "widgets/prompts.h"
@@ -36,7 +37,7 @@ constexpr std::array<std::string_view, 8> kSecondWord = {
 
 // The version stands right after this row of the first word.
 constexpr size_t kVersionRow = 3;
-constexpr const char* kVersionText = "    v1.03";
+constexpr const char* kVersionText = "    v" GW_VERSION;
 
 constexpr std::array<const char*, 3> kCreditLines = {
     "                              by Larkspur Software",

@@ -1,5 +1,6 @@
 #include "widgets/prompts.h"
 
+#include "door/build_info.h"
 #include "door/door.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -14,7 +15,7 @@ constexpr int kNoticePromptColumn = 28;
 constexpr int kMessageBlanks = 42;
 constexpr int kPromptBlanks = 30;
 
-const std::string kGameTitle = "Gallopwinds v1.03";
+const std::string kGameTitle = GW_TITLE;
 const std::string kCreditLine = "(c) Larkspur Software";  // 21 columns, the maker as on the title
 
 }  // namespace

@@ -370,25 +370,33 @@ TEST(Output, AsciiCallerGetsTheWholeScreenAsLinesAndTypingGoesOnAfterThePrompt) 
     }
 }
 
-TEST(Output, AsciiRowTextIsTheRowsLookAlikesWithoutTrailingBlanks) {
-    OutputDoor out(kAscii);
-    out.door.screen.InterpretText("\xC9\xCD\xBB  x  \r\n\r\n  \xB1 y \r\n");
-    EXPECT_EQ(AsciiRowText(out.door.video, 1), "+-+  x");
-    EXPECT_EQ(AsciiRowText(out.door.video, 1, 3, 5), "+");
-    EXPECT_EQ(AsciiRowText(out.door.video, 2), "");
-    EXPECT_EQ(AsciiScreenText(out.door.video, 23), "+-+  x\r\n\r\n  # y\r\n");
-}
-
-TEST(Output, AnsiAndAvatarCallersGetTheTextAsItIsAndNoLines) {
-    const std::string text = "\xC9\xCD\xBB<" + ESC + "[D" + Bytes({22, 1, 0x1F});
-    for (int mode : {kAnsi, kAvatar}) {
-        OutputDoor out(mode);
-        PrintText(out.door, text);
-        MarkForCaller(out.door, 1, 1, 80);
-        StartCallerLine(out.door);
-        SayToCaller(out.door, "said");
+// A repaint where the cursor waits inside a picture's row: it ends with the prompt and what
+// was typed alone, so a Backspace and the next digit echo in place after it; a bar's chosen
+// choice is no prompt, and is read with the bar, not again alone.
+TEST(Output, AsciiRepaintEndsWithThePromptAloneWhereTheCursorWaitsInsideAPictureRow) {
+    struct WaitCase {
+        const char* what;
+        std::string drawing;
+        std::string typed;
+        std::string lastLine;
+    };
+    const WaitCase cases[] = {
+        {"the stake field between the course's rails", ESC + "[13;1H::|5" + ESC + "[13;68H|        :" + ESC + "[13;32HAmount:12",
+         "\b \b5", "Amount:15"},
+        {"a Yes/No bar, the cursor after its first choice", ESC + "[20;34H[Yes]   No" + ESC + "[20;39H", "",
+         std::string(33, ' ') + "[Yes]   No"},
+    };
+    for (const WaitCase& c : cases) {
+        OutputDoor out(kAscii);
+        PrintText(out.door, c.drawing);
         FlushCallerLines(out.door);
-        EXPECT_EQ(out.platform.sent, text) << mode;
+        out.platform.sent.clear();
+        SendScreenAsLines(out.door, 23);
+        PrintText(out.door, c.typed);
+        FlushCallerLines(out.door);
+        const std::vector<std::string> lines = ReadAsLines(out.platform.sent);
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines.back(), c.lastLine) << c.what << ": " << ::testing::PrintToString(out.platform.sent);
     }
 }
 

@@ -100,6 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
         HotKeyCase{"AltQHasNoEntry", 16, true, true, false, false, 0, false, false, ""}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
+// Alt-X that comes while the game is between its look at the hot keys and its read of a key,
+// or while the shell runs, still ends the call: it never reaches the game as a key.
+TEST(HotKeys, AltXThatComesAsTheGameReadsAKeyStillEndsTheCall) {
+    struct Case {
+        const char* name;
+        std::function<void(DoorHarness&)> arrange;
+    };
+    const Case cases[] = {
+        {"between the looks",
+         [](DoorHarness& h) {
+             h.platform.onKeyPoll = [&h](int polls) {
+                 if (polls == 1) h.platform.QueueAltKey(45);
+             };
+         }},
+        {"during the shell",
+         [](DoorHarness& h) {
+             h.platform.QueueAltKey(36);
+             h.platform.onShell = [&h] { h.platform.QueueAltKey(45); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorHarness h;
+        c.arrange(h);
+        h.platform.AfterWaited(18, [&] { h.platform.QueueLocalKey("k"); });
+        std::string key;
+        const auto ended = h.Run([&] { key = GetKey(h.door); });
+        EXPECT_EQ(ended, 0) << "the game read " << ::testing::PrintToString(key);
+    }
+}
+
 TEST(HotKeys, TimeKeysDoNothingWhileMinutesAreNotShown) {
     DoorHarness h;
     h.door.settings.numbers.showMinutes = 0;
@@ -189,6 +220,30 @@ TEST(MinutesField, ShowsPausedWhenMinutesAreOff) {
     h.door.settings.numbers.showMinutes = 0;
     UpdateCallTime(h.door);
     EXPECT_EQ(h.MinutesField(), " Paused  ");
+}
+
+// Every print checks the time; a field that already shows what it would write is not
+// written, so the screen is not presented again for it.
+TEST(MinutesField, IsWrittenOnlyWhenItsCellsDifferAndAgainAfterAMessageBlankedThem) {
+    TimedDoor h("45");
+    UpdateCallTime(h.door);
+    const int drawn = h.platform.presents;
+    UpdateCallTime(h.door);
+    h.Pass(30);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.platform.presents, drawn) << "the same 45 minutes";
+
+    h.Pass(30);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.MinutesField(), " 44 min. ");
+    EXPECT_EQ(h.platform.presents, drawn + 1);
+
+    ShowStatusMessage(h.door, std::string(80, 'x'));
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.MinutesField(), " 44 min. ") << "a message blanked the row: written again";
+    h.door.video.WriteDirect(" 44 min. ", 25, 72, 0x07);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.door.video.AttributeAt(25, 72), 0x1B) << "the same glyphs in another colour are written too";
 }
 
 TEST(MinutesField, NothingIsDrawnWhileTheStatusBarIsOff) {

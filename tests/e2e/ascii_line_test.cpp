@@ -21,15 +21,7 @@ using gw::testing::Step;
 
 // A DOOR.SYS whose graphics line says neither GR nor RIP: an ASCII caller on COM1.
 std::string AsciiDoorSys() {
-    std::vector<std::string> lines(20, "0");
-    lines[0] = "COM1:";
-    lines[1] = "2400";
-    lines[9] = "JO CALLER";
-    lines[18] = "30";
-    lines[19] = "NG";
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+    return gw::testing::DoorSysWith({{1, "COM1:"}, {2, "2400"}, {10, "JO CALLER"}, {19, "30"}, {20, "NG"}});
 }
 
 // Sign in, make the races fast, bet 10 to win on the first horse, run the race, quit.

@@ -30,21 +30,10 @@ using gw::testing::ReadWholeFile;
 using gw::testing::ScratchFolder;
 using Clock = std::chrono::steady_clock;
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using gw::testing::CrLfLines;
 
 std::string DoorSys(const std::string& port) {
-    std::vector<std::string> lines(20);
-    lines[0] = port;
-    lines[1] = "38400";
-    lines[3] = "1";
-    lines[9] = "ADA LOVELACE";
-    lines[18] = "30";
-    lines[19] = "GR";
-    return CrLfLines(lines);
+    return gw::testing::DoorSysWith({{1, port}, {2, "38400"}, {4, "1"}, {10, "ADA LOVELACE"}, {19, "30"}, {20, "GR"}}, "");
 }
 
 std::string Dorinfo(const std::string& port) {
@@ -52,9 +41,7 @@ std::string Dorinfo(const std::string& port) {
                       "1", "30", "30"});
 }
 
-std::string BoardCfg(int linkMode) {
-    return "Test Board\r\nThe Sysop\r\n5\r\n" + std::to_string(linkMode) + "\r\n0\r\n0\r\n";
-}
+std::string BoardCfg(int linkMode) { return gw::testing::BoardCfg(linkMode, "Test Board"); }
 
 // What the sysop's hot keys would be: shell, exit, hang-up, chat, a minute more.
 const char kSysopKeys[] = "\x1bj\x1bx\x1bh\x1b" "c\x1b=";
@@ -378,13 +365,17 @@ void ExpectSysopKeys(const std::vector<std::string>& arguments, const EndingKey&
     door.Folder().Write("DOOR.SYS", DoorSys("COM1:"));
     ProgramCall& call = door.Start(LineKind::Terminal, arguments);
     ASSERT_TRUE(call.ReceiveUntil("continue")) << "no title on the console: " << call.StandardError();
+    // The minutes come with the time check after the title, and each change a moment after its
+    // key: wait for what is looked for, not for a fixed time that a busy machine outlasts.
+    const auto showing = [](int wanted) { return [wanted](const std::string& r) { return MinutesShown(r) == wanted; }; };
+    call.ReceiveUntilTrue([](const std::string& r) { return MinutesShown(r) > 0; }, 5.0);
     const int minutes = MinutesShown(call.Received());
     ASSERT_GT(minutes, 0) << "no minutes on the status bar";
     call.Type("\x1b=");
-    call.ReceiveAll(0.5);
+    call.ReceiveUntilTrue(showing(minutes + 1), 5.0);
     EXPECT_EQ(MinutesShown(call.Received()), minutes + 1) << "Alt-= gave no minute";
     call.Type("\x1b-");
-    call.ReceiveAll(0.5);
+    call.ReceiveUntilTrue(showing(minutes), 5.0);
     EXPECT_EQ(MinutesShown(call.Received()), minutes) << "Alt-minus took no minute";
     call.Type("\x1b" "c");
     EXPECT_TRUE(call.ReceiveUntil("Sysop Chat Mode Entered", 5.0)) << "Alt-C opened no chat";

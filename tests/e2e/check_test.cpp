@@ -21,12 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBoardCfg = "Gallop BBS\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n";
+const std::string kBoardCfg = BoardCfg();
 const std::string kLinkMode1 = "Gallop BBS\r\nThe Sysop\r\n5\r\n1\r\n2\r\n0\r\n";
 
 std::string DoorSysOnPort(const std::string& port, const std::string& name) {
-    std::string text = DoorSys(name);
-    return port + text.substr(text.find('\r'));
+    return DoorSysWith({{1, port}, {2, "38400"}, {10, name}, {19, "60"}, {20, "GR"}});
 }
 
 std::string Door32Sys(int commType, int handle, const std::string& name) {

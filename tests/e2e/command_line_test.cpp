@@ -169,24 +169,25 @@ TEST(CommandLineProgram, APathThenANodeAndDashDDashNGiveTheSameCallOnThatNode) {
     EXPECT_EQ(mixed.log.front(), bare.log.front());
 }
 
-// The program where it can find its shipped files: an installed tree or a checkout's build folder.
+// The program where it can find its shipped files: an installed tree, or any folder at all,
+// where it takes them from the source tree it was built from.
 struct Placement {
     const char* name;
     const char* program;  // under the scratch folder
-    const char* files;
+    std::string files;    // under the scratch folder, or an absolute path left as it is
 };
 const Placement kPlacements[] = {
     {"installed", "usr/local/bin/gallopwinds", "usr/local/share/gallopwinds"},
-    {"checkout", "src/gallopwinds/build/gallopwinds", "src/gallopwinds/assets"},
+    {"built elsewhere", "elsewhere/build/gallopwinds", std::string(GW_SOURCE_DIR) + "/assets"},
 };
 
 // Copies the program and the shipped files into |scratch| as |placement| lays them out.
 std::string PlaceProgram(const ScratchFolder& scratch, const Placement& placement) {
     const std::string program = scratch.Write(placement.program, ReadWholeFile(GW_PROGRAM));
     fs::permissions(program, fs::perms::owner_all);
+    if (fs::path(placement.files).is_absolute()) return program;
     for (const char* name : kShippedFiles) {
-        scratch.Write(std::string(placement.files) + "/" + name,
-                      ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name));
+        scratch.Write(placement.files + "/" + name, ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + name));
     }
     return program;
 }
@@ -224,17 +225,6 @@ TEST(CommandLineProgram, InitMakesADoorFolderInWhichACallPlaysAndNeverOverwrites
         EXPECT_EQ(call.Ended(), 0);
         EXPECT_EQ(call.StandardError(), "");
     }
-}
-
-TEST(CommandLineProgram, InitWithoutTheShippedFilesBesideTheProgramSaysWhereItLookedAndExitsOne) {
-    ScratchFolder scratch;
-    const std::string program = scratch.Write("opt/bin/gallopwinds", ReadWholeFile(GW_PROGRAM));
-    fs::permissions(program, fs::perms::owner_all);
-    Printed printed = RunPrinting({"--init", scratch.Path() + "/door"}, scratch.Path(), program);
-    EXPECT_EQ(printed.exitCode, 1);
-    EXPECT_TRUE(std::regex_match(printed.error, std::regex("gallopwinds: [^\n]*/opt/share/gallopwinds[^\n]*\n")))
-        << printed.error;
-    EXPECT_FALSE(fs::exists(scratch.Path() + "/door"));
 }
 
 TEST(CommandLineProgram, InitThatCannotMakeTheFolderSaysWhyInOneLineAndExitsOne) {

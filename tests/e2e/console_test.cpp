@@ -116,7 +116,7 @@ ProgramSetup SetupFor(const ConsoleCase& c, const ScratchFolder& folder, const M
                       const CallerLine& line) {
     const auto [fileName, contents] = DropFileFor(c.line);
     folder.Write(fileName, contents);
-    if (LinkModeOne(c.line)) folder.Write("board.cfg", "Gallop BBS\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n");
+    if (LinkModeOne(c.line)) folder.Write("board.cfg", BoardCfg(1));
     std::vector<std::string> arguments = c.arguments;
     for (std::string& word : arguments) word = word == "%f" ? fileName : word;
     ProgramSetup setup{arguments, folder.Path(), LineKind::Terminal, {shell.Environment()}};

@@ -2,9 +2,7 @@
 // shared by every player of a group folder, and a log whose lines stay whole whatever a
 // drop file holds.
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -121,30 +119,13 @@ TEST(DoorFiles, TwoPlayersOfOneGroupBothPlayInAGroupFolderWhicheverCallsFirst) {
         ASSERT_EQ(chmod(folder.Path().c_str(), 02775), 0);
         for (const Player& player : order) {
             SCOPED_TRACE(player.name);
-            int said[2];
-            ASSERT_EQ(pipe(said), 0);
-            const pid_t child = fork();
-            if (child == 0) {
-                // This child becomes the player, then starts the door as that player's ssh login would.
-                close(said[0]);
-                dup2(said[1], 1);
-                umask(022);
-                if (setgroups(1, &kPlayers) != 0 || setgid(kPlayers) != 0 || setuid(player.uid) != 0) _exit(3);
-                ProgramCall call({{"--name", player.name}, folder.Path(), LineKind::Socket, {}});
-                const bool played = PlaySteps(call, QuitAtOnce());
-                const std::optional<int> code = call.Ended();
-                std::printf("%s", call.StandardError().c_str());
-                std::fflush(stdout);
-                _exit(played && code == 0 ? 0 : 1);
-            }
-            close(said[1]);
-            std::optional<int> status;
-            AwaitExit(child, status, 30.0, [] {});
-            std::string output;
-            AppendWaiting(said[0], output);
-            close(said[0]);
-            EXPECT_EQ(status, 0) << output;
-            EXPECT_EQ(output, "");
+            // The door as that player's ssh login starts it.
+            ProgramSetup setup{{"--name", player.name}, folder.Path(), LineKind::Socket, {}};
+            setup.login = PlayerLogin{player.uid, kPlayers, 022};
+            ProgramCall call(setup);
+            EXPECT_TRUE(PlaySteps(call, QuitAtOnce()));
+            EXPECT_EQ(call.Ended(), 0) << call.StandardError();
+            EXPECT_EQ(call.StandardError(), "");
         }
         const std::string players = ReadWholeFile(folder.Path() + "/user.lst");
         EXPECT_NE(players.find("Ada"), std::string::npos);

@@ -43,8 +43,8 @@ check_prefix() {
     for f in "$source"/assets/service/*; do
         filled "$f" | cmp -s - "$root/share/gallopwinds/service/${f##*/}" || fail "service/${f##*/} is not the example for $prefix"
     done
-    filled "$source/doc/gallopwinds.6" | cmp -s - "$root/share/man/man6/gallopwinds.6" \
-        || fail "the manual page is not doc/gallopwinds.6 for $prefix"
+    filled "$build/gallopwinds.6" | cmp -s - "$root/share/man/man6/gallopwinds.6" \
+        || fail "the manual page is not the build's copy for $prefix"
     # Said directly too, so a wrong substitution above cannot pass for a right one.
     grep -q "^ExecStart=$prefix/bin/gallopwinds " "$root/share/gallopwinds/service/gallopwinds@.service" \
         || fail "gallopwinds@.service does not start $prefix/bin/gallopwinds"

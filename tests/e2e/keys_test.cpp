@@ -4,114 +4,35 @@
 // or nothing, wherever it is typed: no stray text in the stake field's echo,
 // and no menu's hot key fired by the letter that ends a sequence.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "support/canned_files.h"
 #include "support/scratch_folder.h"
+#include "support/spawn.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using gw::testing::LineKind;
 
 // DOOR.SYS for an ANSI caller on COM1 with 30 minutes; board.cfg for the board's own driver.
-std::string DoorSysFile() {
-    const char* lines[20] = {"COM1:", "2400", "", "", "", "", "", "", "", "Grace Hopper",
-                             "", "", "", "", "", "", "", "", "30", "GR"};
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\r\n";
-    return text;
+const std::string& DoorFolder(const gw::testing::ScratchFolder& folder) {
+    folder.Write("DOOR.SYS", gw::testing::DoorSysWith(
+                                 {{1, "COM1:"}, {2, "2400"}, {10, "Grace Hopper"}, {19, "30"}, {20, "GR"}}, ""));
+    folder.Write("board.cfg", gw::testing::BoardCfg(0, "Key Board"));
+    return folder.Path();
 }
-const char kLinkModeZero[] = "Key Board\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n";
 
-enum class Line { Socket, Terminal };
-
-// The program with the caller's line as its standard input and output.
-class Call {
-public:
-    explicit Call(Line line) {
-        folder_.Write("DOOR.SYS", DoorSysFile());
-        folder_.Write("board.cfg", kLinkModeZero);
-        int ends[2];
-        const bool made = line == Line::Socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0
-                                               : openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) == 0;
-        if (!made) return;
-        caller_ = ends[0];
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(folder_.Path().c_str()) != 0) _exit(126);
-            dup2(ends[1], 0);
-            dup2(ends[1], 1);
-            close(ends[0]);
-            close(ends[1]);
-            execl(GW_PROGRAM, GW_PROGRAM, "DOOR.SYS", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-    }
-    ~Call() {
-        if (caller_ >= 0) close(caller_);
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // Reads until `text` has come since the last call, at most `seconds`.
-    bool ReceiveUntil(const std::string& text, double seconds) {
-        fresh_.clear();
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        char chunk[4096];
-        while (fresh_.find(text) == std::string::npos) {
-            if (caller_ < 0 || Clock::now() >= end) return false;
-            pollfd ready{caller_, POLLIN, 0};
-            if (poll(&ready, 1, 20) <= 0) continue;
-            const ssize_t n = read(caller_, chunk, sizeof chunk);
-            if (n <= 0) return false;
-            received_.append(chunk, static_cast<size_t>(n));
-            fresh_.append(chunk, static_cast<size_t>(n));
-        }
-        return true;
-    }
-
-    // All the keys in one write, so they reach the program as a terminal sends them.
-    void Type(const std::string& keys) {
-        ASSERT_EQ(write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    std::optional<int> Ended(double seconds) {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!status_ && Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-    const std::string& Fresh() const { return fresh_; }
-    const std::string& Received() const { return received_; }
-
-private:
-    gw::testing::ScratchFolder folder_;
-    int caller_ = -1;
-    pid_t pid_ = -1;
-    std::string received_;
-    std::string fresh_;
-    std::optional<int> status_;
+// The program with the caller's line as its standard input and output; all the keys of a
+// step go in one write, so they reach the program as a terminal sends them.
+struct Call {
+    explicit Call(LineKind line) : call({{"DOOR.SYS"}, DoorFolder(folder), line, {}}) {}
+    gw::testing::ScratchFolder folder;
+    gw::testing::ProgramCall call;
 };
 
 // What the caller waits to see, then sends. Comments say what each key would
@@ -149,7 +70,7 @@ const Step kCall[] = {
     {"to exit to ", "\x1B[B\x1BOB\r"},
 };
 
-class KeySequences : public ::testing::TestWithParam<Line> {};
+class KeySequences : public ::testing::TestWithParam<LineKind> {};
 
 // The caller's stream from the first `marker` after `from` on; empty when it never came.
 std::string After(const std::string& stream, const std::string& marker, size_t from = 0) {
@@ -158,7 +79,8 @@ std::string After(const std::string& stream, const std::string& marker, size_t f
 }
 
 TEST_P(KeySequences, AreWholeKeysOrNothingInTheStakeFieldAndEveryMenu) {
-    Call call(GetParam());
+    Call door(GetParam());
+    gw::testing::ProgramCall& call = door.call;
     for (const Step& step : kCall) {
         ASSERT_TRUE(call.ReceiveUntil(step.waitFor, 20.0))
             << "never saw " << step.waitFor << "; the last bytes were "
@@ -167,7 +89,7 @@ TEST_P(KeySequences, AreWholeKeysOrNothingInTheStakeFieldAndEveryMenu) {
     }
     const std::optional<int> status = call.Ended(10.0);
     ASSERT_TRUE(status.has_value()) << "the call did not end after No to the high scores";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(*status, 0);
 
     const std::string& stream = call.Received();
     // After the blank field and the move back onto it: the two digits, then the colour back.
@@ -183,7 +105,7 @@ TEST_P(KeySequences, AreWholeKeysOrNothingInTheStakeFieldAndEveryMenu) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, KeySequences, ::testing::Values(Line::Socket, Line::Terminal),
-                         [](const auto& tc) { return tc.param == Line::Socket ? "Socket" : "Terminal"; });
+INSTANTIATE_TEST_SUITE_P(Lines, KeySequences, ::testing::Values(LineKind::Socket, LineKind::Terminal),
+                         [](const auto& tc) { return gw::testing::LineKindName(tc.param); });
 
 }  // namespace

@@ -3,88 +3,27 @@
 // line as standard input and output — a socket, a pair of pipes or a
 // pseudo-terminal, as boards hand it over.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "ledger/player_file.h"
-#include "support/child_process.h"
+#include "support/canned_files.h"
 #include "support/scratch_folder.h"
+#include "support/spawn.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string DoorSys(const std::string& minutes) {
-    std::string lines[20] = {"COM1:", "2400", "", "", "", "", "", "", "", "Ada Lovelace",
-                             "", "", "", "", "", "", "", "", minutes, "GR"};
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using gw::testing::LineKind;
 
-// Link mode 0: the board's own driver, so the line is standard input/output.
-const char kBoardCfg[] = "Test Board\r\nThe Sysop\r\n5\r\n0\r\n0\r\n0\r\n";
-
-enum class LineKind { Socket, Pipes, Terminal };
-
-std::string KindName(const ::testing::TestParamInfo<LineKind>& info) {
-    switch (info.param) {
-    case LineKind::Socket: return "Socket";
-    case LineKind::Pipes: return "Pipes";
-    case LineKind::Terminal: return "Terminal";
-    }
-    return "Unknown";
-}
-
-// The door's ends of the line (its standard input and output) and the caller's.
-struct LineEnds {
-    int doorIn = -1;
-    int doorOut = -1;
-    int callerWrites = -1;
-    int callerReads = -1;
-};
-
-bool MakeLine(LineKind kind, LineEnds& ends) {
-    int a[2];
-    int b[2];
-    switch (kind) {
-    case LineKind::Socket:
-        if (socketpair(AF_UNIX, SOCK_STREAM, 0, a) != 0) return false;
-        ends = {a[1], a[1], a[0], a[0]};
-        return true;
-    case LineKind::Pipes:
-        if (pipe(a) != 0 || pipe(b) != 0) return false;
-        ends = {a[0], b[1], a[1], b[0]};
-        return true;
-    case LineKind::Terminal:
-        if (openpty(&a[0], &a[1], nullptr, nullptr, nullptr) != 0) return false;
-        ends = {a[1], a[1], a[0], a[0]};
-        return true;
-    }
-    return false;
-}
-
-void CloseOnce(int& fd, int& alias) {
-    if (fd >= 0) close(fd);
-    if (alias == fd) alias = -1;
-    fd = -1;
-}
+std::string KindName(const ::testing::TestParamInfo<LineKind>& info) { return gw::testing::LineKindName(info.param); }
 
 // How the board starts the door, beyond the line and the call's minutes.
 struct Launch {
@@ -92,112 +31,38 @@ struct Launch {
     rlim_t fileSizeLimit = RLIM_INFINITY;                // as `ulimit -f` sets it, in bytes
 };
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string ReadPlayerFile(const gw::testing::ScratchFolder& folder) {
+    return gw::testing::ReadWholeFile(folder.Path() + "/user.lst");
 }
 
-std::string ReadPlayerFile(const gw::testing::ScratchFolder& folder) { return ReadWholeFile(folder.Path() + "/user.lst"); }
+// A DOOR.SYS naming COM1 for a call of |minutes|, link mode 0 (the board's driver), the pictures.
+gw::testing::ProgramSetup BoardsSetup(LineKind kind, const gw::testing::ScratchFolder& folder,
+                                      const std::string& minutes, const Launch& launch) {
+    folder.Write("DOOR.SYS", gw::testing::DoorSysWith(
+                                 {{1, "COM1:"}, {2, "2400"}, {10, "Ada Lovelace"}, {19, minutes}, {20, "GR"}}, ""));
+    folder.Write("board.cfg", gw::testing::BoardCfg(0, "Test Board"));
+    gw::testing::CopyPictures(folder);
+    gw::testing::ProgramSetup setup{{"DOOR.SYS"}, folder.Path(), kind, {}};
+    if (launch.fileSizeLimit != RLIM_INFINITY) setup.limits = {{RLIMIT_FSIZE, launch.fileSizeLimit}};
+    return setup;
+}
 
-class DoorOnLine {
+struct OwnFolder {
+    gw::testing::ScratchFolder ownFolder;
+};
+
+// The program as the board starts it, on a line of |kind|, in the launch's folder or one of its own.
+class DoorOnLine : private OwnFolder, public gw::testing::ProgramCall {
 public:
     DoorOnLine(LineKind kind, const std::string& minutes, Launch launch = {})
-        : folder_(launch.folder != nullptr ? *launch.folder : ownFolder_) {
-        folder_.Write("DOOR.SYS", DoorSys(minutes));
-        folder_.Write("board.cfg", kBoardCfg);
-        for (const char* picture : {"pony2.ANS", "pony2.ASC"}) {
-            folder_.Write(picture, ReadWholeFile(std::string(GW_SOURCE_DIR) + "/assets/" + picture));
-        }
-        int error[2];
-        if (!MakeLine(kind, ends_) || pipe(error) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(folder_.Path().c_str()) != 0) _exit(126);
-            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-            if (launch.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-            dup2(ends_.doorIn, 0);
-            dup2(ends_.doorOut, 1);
-            dup2(error[1], 2);
-            for (int fd : {ends_.doorIn, ends_.doorOut, ends_.callerWrites, ends_.callerReads, error[0], error[1]}) {
-                if (fd > 2) close(fd);
-            }
-            execl(GW_PROGRAM, GW_PROGRAM, "DOOR.SYS", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        CloseOnce(ends_.doorIn, ends_.doorOut);
-        CloseOnce(ends_.doorOut, ends_.doorIn);
-        close(error[1]);
-        error_ = error[0];
-        fcntl(error_, F_SETFL, O_NONBLOCK);
-    }
-    ~DoorOnLine() {
-        HangUp();
-        if (error_ >= 0) close(error_);
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+        : ProgramCall(BoardsSetup(kind, launch.folder != nullptr ? *launch.folder : ownFolder, minutes, launch)),
+          folder_(launch.folder != nullptr ? *launch.folder : ownFolder) {}
 
-    // What the caller receives until `done` holds for what came since the last
-    // call, or the line ends, at most `seconds`; true when `done` held.
-    bool ReceiveUntil(const std::string& expected, double seconds) {
-        fresh_.clear();
-        return ReadUntil(seconds, [&] { return fresh_.find(expected) != std::string::npos; });
-    }
-
-    std::string Receive(double seconds) {
-        ReadUntil(seconds, [] { return false; });
-        return received_;
-    }
-
-    void Type(const std::string& keys) {
-        ASSERT_EQ(write(ends_.callerWrites, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    void HangUp() {
-        CloseOnce(ends_.callerWrites, ends_.callerReads);
-        CloseOnce(ends_.callerReads, ends_.callerWrites);
-    }
-
-    // The exit status once the program has ended, waiting at most `seconds`.
-    std::optional<int> Ended(double seconds) {
-        auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!status_ && Clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-    std::string StandardError() {
-        std::string text;
-        gw::testing::AppendWaiting(error_, text);
-        return text;
-    }
-
+    std::string Receive(double seconds) { return ReceiveAll(seconds); }
     std::string PlayerFile() const { return ReadPlayerFile(folder_); }
 
-    bool LineEnded() const { return lineEnded_; }
-    const std::string& Received() const { return received_; }
-    const std::string& Fresh() const { return fresh_; }
-
 private:
-    template <typename Done>
-    bool ReadUntil(double seconds, Done done) {
-        return gw::testing::ReadLineUntil(ends_.callerReads, seconds, lineEnded_, received_, fresh_, done);
-    }
-
-    gw::testing::ScratchFolder ownFolder_;
     const gw::testing::ScratchFolder& folder_;
-    LineEnds ends_;
-    pid_t pid_ = -1;
-    int error_ = -1;
-    std::string received_;
-    std::string fresh_;  // since the last ReceiveUntil began
-    bool lineEnded_ = false;
-    std::optional<int> status_;
 };
 
 double SecondsSince(Clock::time_point start) {
@@ -211,7 +76,7 @@ void HangUpAndExpectAPromptEnd(DoorOnLine& door, double within = 2.0) {
     door.HangUp();
     std::optional<int> status = door.Ended(5.0);
     ASSERT_TRUE(status.has_value()) << "still running 5 s after the caller hung up";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(*status, 0);
     EXPECT_LT(SecondsSince(hungUp), within);
     EXPECT_EQ(door.StandardError(), "");
 }
@@ -347,8 +212,8 @@ TEST_P(BoardLine, ASaveOverTheFileSizeLimitStopsWithOneLineAndLeavesTheOtherPlay
     door.Type("\r");
     std::optional<int> status = door.Ended(10.0);
     ASSERT_TRUE(status.has_value()) << "still running after the failed save";
-    EXPECT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+    EXPECT_GE(*status, 0) << "killed by signal " << -*status;
+    EXPECT_GT(*status, 0);
     EXPECT_EQ(door.StandardError(), "user.lst: cannot write record 101: File too large\n");
     EXPECT_EQ(door.PlayerFile(), players) << "cut back to the last whole record";
 }
@@ -361,7 +226,7 @@ TEST(CallerLine, NoMinutesLeftEndsTheCallAtStartWithTheTimeUpText) {
         << ::testing::PrintToString(door.Received());
     std::optional<int> status = door.Ended(10.0);
     ASSERT_TRUE(status.has_value()) << "still running after the time was up";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(*status, 0);
     door.Receive(1.0);
     EXPECT_TRUE(door.LineEnded()) << "the hang-up shuts the line down";
 }

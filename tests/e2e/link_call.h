@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/descriptors.h"
+#include "support/canned_files.h"
 #include "support/child_process.h"
+#include "support/spawn.h"
 
 namespace gw::testing {
 
@@ -61,13 +63,6 @@ inline TelnetStream ReadTelnet(const std::string& raw) {
     return stream;
 }
 
-// A DOOR32.SYS: comm type, handle, speed, software, record, real name, alias, security,
-// minutes, emulation (1 ANSI), node.
-inline std::string Door32Sys(int commType, int handle, const std::string& alias, int node = 1) {
-    return std::to_string(commType) + "\r\n" + std::to_string(handle) + "\r\n115200\r\nTest BBS 1.0\r\n7\r\n" +
-           "Real Name\r\n" + alias + "\r\n30\r\n60\r\n1\r\n" + std::to_string(node) + "\r\n";
-}
-
 enum class SocketAt { Handle, StandardIo };
 enum class DoorTerminal { None, Pty };
 
@@ -94,8 +89,14 @@ public:
             return;
         }
         if (tcp_.accepted < 0 || pipe(error) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) Start(setup, slave, output[1], error[1]);
+        const int devNull = open("/dev/null", O_RDONLY);
+        StartingDescriptors fds;
+        if (setup.socketAt == SocketAt::StandardIo) fds.standard = {tcp_.accepted, tcp_.accepted, error[1]};
+        else if (slave >= 0) fds.standard = {slave, slave, error[1]};
+        else fds.standard = {devNull, output[1], error[1]};
+        if (setup.socketAt == SocketAt::Handle) fds.inherited = {{tcp_.accepted, setup.handle}};
+        pid_ = StartProgram({setup.arguments, setup.folder, LineKind::None, setup.environment}, fds);
+        close(devNull);
         close(tcp_.accepted);
         tcp_.accepted = -1;
         close(error[1]);
@@ -158,32 +159,6 @@ public:
     }
 
 private:
-    [[noreturn]] void Start(const LinkSetup& setup, int slave, int output, int error) {
-        if (!setup.folder.empty() && chdir(setup.folder.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : setup.environment) setenv(name.c_str(), value.c_str(), 1);
-        const int socket = fcntl(tcp_.accepted, F_DUPFD, 100);
-        if (setup.socketAt == SocketAt::StandardIo) {
-            dup2(socket, 0);
-            dup2(socket, 1);
-        } else if (slave >= 0) {
-            dup2(slave, 0);
-            dup2(slave, 1);
-        } else {
-            dup2(open("/dev/null", O_RDONLY), 0);
-            dup2(output, 1);
-        }
-        dup2(error, 2);
-        if (setup.socketAt == SocketAt::Handle) dup2(socket, setup.handle);
-        for (int fd = 3; fd < 1024; ++fd) {
-            if (fd != setup.handle || setup.socketAt != SocketAt::Handle) close(fd);
-        }
-        std::vector<char*> argv{const_cast<char*>(GW_PROGRAM)};
-        for (const std::string& word : setup.arguments) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(GW_PROGRAM, argv.data());
-        _exit(127);
-    }
-
     void ReadConsole() {
         char chunk[4096];
         for (ssize_t n; console_ >= 0 && (n = read(console_, chunk, sizeof chunk)) > 0;) {

@@ -308,25 +308,15 @@ int Listen(int& port) {
     return listener;
 }
 
-// The door as its own telnet service, as inetd would start it for one connection.
-pid_t StartService(int connection, const std::string& folder) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        dup2(connection, 0);
-        dup2(connection, 1);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
-        execl(GW_PROGRAM, GW_PROGRAM, "--utf8", "--name", "Tux Telnet", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+// The door as its own telnet service, as inetd would start it for one connection: the
+// connection is its standard input and output.
+ProgramSetup ServiceSetup(int connection, const std::string& folder) {
+    return {{"--utf8", "--name", "Tux Telnet"}, folder, LineKind::None, {}, GW_PROGRAM, {{connection, 0}, {connection, 1}}};
 }
 
 // A new player at the sign-in screen quits at once, one key at a time as a person types,
 // and the door then ends with 0.
-void QuitThroughTheExitPrompt(const TelnetInTmux& client, pid_t door) {
+void QuitThroughTheExitPrompt(const TelnetInTmux& client, ProgramCall& door) {
     EXPECT_TRUE(client.Shows("New Player!")) << client.Screen();
     client.Keys("Enter");
     EXPECT_TRUE(client.Shows("Quit to BBS")) << client.Screen();
@@ -335,13 +325,9 @@ void QuitThroughTheExitPrompt(const TelnetInTmux& client, pid_t door) {
     client.Keys("6 Enter");
     EXPECT_TRUE(client.Shows("> to exit to")) << client.Screen();
     client.Keys("Enter");
-    int status = -1;
-    EXPECT_TRUE(WaitUntil([&] { return waitpid(door, &status, WNOHANG) == door; }, 10));
-    if (status == -1) {
-        kill(door, SIGKILL);
-        waitpid(door, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::optional<int> code = door.Ended(10.0);
+    EXPECT_TRUE(code.has_value());
+    EXPECT_EQ(code, 0);
 }
 
 TEST(RealTelnetClient, PlaysACallInCharacterMode) {
@@ -355,11 +341,11 @@ TEST(RealTelnetClient, PlaysACallInCharacterMode) {
     ASSERT_GT(poll(&calling, 1, 10000), 0) << client.Screen();
     int connection = accept(listener, nullptr, nullptr);
     close(listener);
-    pid_t door_pid = StartService(connection, door.folder.Path());
+    ProgramCall service(ServiceSetup(connection, door.folder.Path()));
     close(connection);
     EXPECT_TRUE(client.Shows("> to continue")) << client.Screen();
     client.Keys("Enter");
-    QuitThroughTheExitPrompt(client, door_pid);
+    QuitThroughTheExitPrompt(client, service);
     EXPECT_TRUE(WaitUntil([&] { return !client.Running(); }, 10)) << "the client saw the connection close";
 }
 
@@ -373,19 +359,12 @@ bool Listening(int port) {
 
 // socat in inetd's place: it takes one connection and runs the door on it (nofork: the
 // connection itself is the door's standard input and output, as inetd gives it).
-pid_t StartSocat(int port, const LinkFolder& door) {
+ProgramSetup SocatSetup(int port, const LinkFolder& door) {
     const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
     const std::string exec = std::string("EXEC:") + GW_PROGRAM + " --ask-name,nofork";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(door.folder.Path().c_str()) != 0) _exit(126);
-        setenv("SHELL", door.shell.c_str(), 1);
-        int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    std::string socat = Run("command -v socat");
+    socat.erase(socat.find_last_not_of('\n') + 1);
+    return {{listen, exec}, door.folder.Path(), LineKind::None, {{"SHELL", door.shell}}, socat};
 }
 
 TEST(OwnTelnetService, SocatAsTheStandInForInetdGivesTheCallerATelnetDoorWithNoSysopKeys) {
@@ -393,7 +372,7 @@ TEST(OwnTelnetService, SocatAsTheStandInForInetdGivesTheCallerATelnetDoorWithNoS
     LinkFolder door;
     int port = 0;
     close(Listen(port));
-    pid_t service = StartSocat(port, door);
+    ProgramCall service(SocatSetup(port, door));
     ASSERT_TRUE(WaitUntil([&] { return Listening(port); }, 10)) << "socat never listened";
     TelnetInTmux client(port);
     EXPECT_TRUE(client.Shows("Your name:")) << client.Screen();

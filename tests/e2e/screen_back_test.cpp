@@ -14,6 +14,7 @@
 
 #include "e2e/caller_terminal.h"
 #include "game/game_fixture.h"
+#include "support/canned_files.h"
 
 namespace gw::testing {
 namespace {
@@ -23,7 +24,7 @@ constexpr int kAvatar = 2;
 
 // A board's call on COM1 for Jo Caller in the given graphics mode.
 void MakeCallFolder(const WorkingFolder& folder, int graphicsMode) {
-    folder.Write("board.cfg", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n");
+    folder.Write("board.cfg", BoardCfg(1, "Test Board"));
     folder.Write("user.lst", "");
     folder.CopyPictures();
     folder.Write("DORINFO1.DEF", "TEST BBS\r\nTHE\r\nSYSOP\r\nCOM1\r\n2400 BAUD,N,8,1\r\n 0\r\nJO\r\nCALLER\r\n"

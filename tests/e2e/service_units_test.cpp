@@ -12,16 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "support/canned_files.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using gw::testing::ReadWholeFile;
 
 // The installed path in the unit stands for the built program, which must exist for systemd.
 std::string WithProgram(std::string unit) {
@@ -53,7 +49,7 @@ TEST(ServiceUnits, SystemdAcceptsEveryShippedUnit) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".socket" && extension != ".service") continue;
         const std::string name = entry.path().filename().string();
-        const std::string unit = WithProgram(ReadAll(entry.path().string()));
+        const std::string unit = WithProgram(ReadWholeFile(entry.path().string()));
         const std::string program = StartedProgram(unit);
         if (!program.empty() && access(program.c_str(), X_OK) != 0) {
             std::cout << "left out " << name << ": " << program << " is not installed\n";
@@ -65,8 +61,8 @@ TEST(ServiceUnits, SystemdAcceptsEveryShippedUnit) {
     ASSERT_NE(units, "");
     const std::string command = "cd " + folder.Path() + " && systemd-analyze verify" + units + " >out 2>&1";
     const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << ReadAll(folder.Path() + "/out");
-    EXPECT_EQ(ReadAll(folder.Path() + "/out"), "");
+    EXPECT_EQ(status, 0) << ReadWholeFile(folder.Path() + "/out");
+    EXPECT_EQ(ReadWholeFile(folder.Path() + "/out"), "");
 }
 
 }  // namespace

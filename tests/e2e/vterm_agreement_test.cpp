@@ -10,13 +10,14 @@
 
 #include "e2e/caller_terminal.h"
 #include "game/game_fixture.h"
+#include "support/canned_files.h"
 
 namespace gw::testing {
 namespace {
 
 TEST(CallerScreen, AnAnsiCallerSeesWhatTheSysopSeesThroughAWholeCall) {
     WorkingFolder folder;
-    folder.Write("board.cfg", "Test Board\r\nThe Sysop\r\n5\r\n1\r\n0\r\n0\r\n");
+    folder.Write("board.cfg", BoardCfg(1, "Test Board"));
     folder.Write("user.lst", "");
     folder.CopyPictures();
     std::string doorSys = "COM1:\r\n2400\r\n";

@@ -195,7 +195,9 @@ std::vector<std::string> PagedOrder(LedgerDoor& d, size_t pageSize) {
     return names;
 }
 
-TEST(ScorePages, PagingToTheEndGivesTheWholeFileSortEvenWithManyTies) {
+// The file in random, ascending and descending cash: in ascending order every record
+// displaces a kept one.
+TEST(ScorePages, PagingToTheEndGivesTheWholeFileSortEvenWithManyTiesInAnyOrder) {
     struct Case {
         int players;
         int distinctCash;  // few values: long runs of ties across page edges
@@ -211,9 +213,16 @@ TEST(ScorePages, PagingToTheEndGivesTheWholeFileSortEvenWithManyTies) {
             const int32_t cash = value == 0 ? INT32_MIN : value == 1 ? INT32_MAX : value * 50 - 100;
             players.push_back(Player("P" + std::to_string(i), cash));
         }
-        LedgerDoor d;
-        WriteBytes(d.ledger.path, PlayerFileBytes(players));
-        EXPECT_EQ(PagedOrder(d, c.pageSize), WholeFileOrder(players));
+        for (const char* order : {"random", "ascending", "descending"}) {
+            SCOPED_TRACE(order);
+            const auto byCash = [&](const PlayerRecord& a, const PlayerRecord& b) {
+                return std::string(order) == "ascending" ? a.cash < b.cash : a.cash > b.cash;
+            };
+            if (std::string(order) != "random") std::stable_sort(players.begin(), players.end(), byCash);
+            LedgerDoor d;
+            WriteBytes(d.ledger.path, PlayerFileBytes(players));
+            EXPECT_EQ(PagedOrder(d, c.pageSize), WholeFileOrder(players));
+        }
     }
 }
 

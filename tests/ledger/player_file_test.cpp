@@ -494,5 +494,64 @@ TEST(SignInPlayer, ReadOnlyPlayerFileStopsWithTheReasonAndIsLeftAsItWas) {
     EXPECT_EQ(ReadBytes(s.ledger.path), before);
 }
 
+// Stored name fields against the caller "John Smith": the quick comparison of a field that
+// starts with a glyph must agree with the trimmed one of a field that starts with a blank.
+TEST(FindOrAddPlayer, AStoredNameMatchesExactlyWhenItsBlanksAreTrimmedWhereverItStarts) {
+    struct Case {
+        const char* stored;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"John Smith", true},
+        {"   John Smith", true},  // a drop file's name line that started with blanks
+        {" John Smith   ", true},
+        {"John Smithe", false},
+        {"John Smit", false},
+        {"John  Smith", false},
+        {"JJohn Smith", false},
+        {" John Smit", false},
+        {"Xohn Smith", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored \"") + c.stored + "\"");
+        testing::ScratchFolder folder;
+        PlayerLedger ledger;
+        ledger.path = testing::FileIn(folder, "user.lst");
+        WriteBytes(ledger.path, PlayerFileBytes({Player("Ann", 5), Player(c.stored, 321)}));
+        TestPlatform platform;
+        const PlayerLookup lookup = FindOrAddPlayer(platform, ledger, "John Smith", 5, "12-23-2026");
+        EXPECT_EQ(lookup, c.matches ? PlayerLookup::Returning : PlayerLookup::New);
+        EXPECT_EQ(ledger.current.recordNumber, c.matches ? 2 : 3);
+        EXPECT_EQ(ReadPlayers(ledger.path).size(), c.matches ? 2u : 3u);
+    }
+}
+
+// The search runs without the lock: a copy on another line may append the same caller
+// before this one takes it. The records added since the search are looked at again.
+TEST(FindOrAddPlayer, ACallerAddedOnAnotherLineDuringTheSearchIsNotAddedTwice) {
+    testing::ScratchFolder folder;
+    const std::string path = testing::FileIn(folder, "user.lst");
+    WriteBytes(path, PlayerFileBytes({Player("Ann", 5), Player("Cal", 7)}));
+    TestPlatform platform;
+    PlayerLedger other;
+    other.path = path;
+    ASSERT_EQ(FindOrAddPlayer(platform, other, "John Smith", 5, "12-23-2026"), PlayerLookup::New);
+
+    PlayerLedger late;  // searched the two records before the other line appended
+    late.path = path;
+    EXPECT_EQ(FindOrAddPlayerAfter(platform, late, "John Smith", 5, "12-23-2026", 2), PlayerLookup::OnAnotherLine);
+    EXPECT_EQ(ReadPlayers(path).size(), 3u);
+
+    other.file.Close();  // that call ended: the caller's next call finds the record it added
+    PlayerLedger next;
+    next.path = path;
+    const std::string before = ReadBytes(path);
+    EXPECT_EQ(FindOrAddPlayerAfter(platform, next, "John Smith", 5, "12-23-2026", 2), PlayerLookup::Returning);
+    EXPECT_EQ(next.current.recordNumber, 3);
+    EXPECT_EQ(next.current.cash, 100);
+    EXPECT_EQ(ReadBytes(path), before) << "nothing written";
+}
+
 }  // namespace
 }  // namespace gw

@@ -143,6 +143,35 @@ TEST_F(ConsoleOnPty, PicturesPresentedBetweenWaitsAreDrawnOnceAsTheLastOne) {
     EXPECT_EQ(Count(shown, "c"), 2000u);
 }
 
+// The local video presents after every print; with no console nothing is copied, and a
+// console attached later still starts from the cells presented last.
+TEST_F(ConsoleOnPty, WithoutAConsoleAPresentCopiesNothing) {
+    for (const bool sysopMayHaveIt : {false, true}) {
+        SCOPED_TRACE(sysopMayHaveIt ? "console" : "no console");
+        ChildResult child = RunInChild(Terminal(), [&] {
+            PosixPlatform platform;
+            ScreenMemory cells = Filled('-', 0x07);
+            platform.PresentScreen(cells, 0, 0);
+            platform.AttachConsole(sysopMayHaveIt);
+            const long atStart = platform.ScreenCopies();
+            for (char c : std::string("abcdefghij")) {
+                cells = Filled(c, 0x07);
+                platform.PresentScreen(cells, 0, 0);
+            }
+            platform.ReleaseTimeSlice(1);
+            return std::to_string(atStart) + "|" + std::to_string(platform.ScreenCopies());
+        });
+        EXPECT_TRUE(ExitedWith(child, 0));
+        EXPECT_EQ(child.report, sysopMayHaveIt ? "0|10" : "0|0");
+        if (sysopMayHaveIt) {
+            EXPECT_EQ(Count(shown, "-"), 2000u) << "the cells presented before the console came";
+            EXPECT_EQ(Count(shown, "j"), 2000u);
+        } else {
+            EXPECT_EQ(shown, "");
+        }
+    }
+}
+
 TEST_F(ConsoleOnPty, KeysAreDecodedFromTheTerminal) {
     ChildResult child = RunInChild(Terminal(), [&] {
         PosixPlatform platform;

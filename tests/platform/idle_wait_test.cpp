@@ -100,7 +100,11 @@ TEST(IdleWait, ACallersByteEndsTheWait) {
         PosixPlatform platform;
         OpenStdioLine(platform);
         auto start = std::chrono::steady_clock::now();
-        platform.ReleaseTimeSlice(kMinuteOfTicks);
+        // Any signal ends a wait as well (a resize of the terminal the tests run in): wait
+        // again until the byte is there. A wait that sleeps through it takes its minute.
+        do {
+            platform.ReleaseTimeSlice(kMinuteOfTicks);
+        } while (platform.CharsWaiting() == 0 && SecondsSince(start) < 10);
         std::string report = SecondsSince(start) < 10 ? "woken|" : "slept|";
         return report + std::to_string(platform.CharsWaiting());
     });

@@ -233,6 +233,8 @@ StandardIoFacts PosixPlatform::LookAtStandardIo() {
 // once more, whatever it said.
 void PosixPlatform::AttachConsole(bool sysopMayHaveIt) {
     if (!sysopMayHaveIt || !ConsoleApartFromLine() || !console_.Start()) return;
+    if (unshown_ != nullptr) cells_ = *unshown_;
+    unshown_ = nullptr;
     MeasureConsole();
     Repaint();
 }
@@ -257,10 +259,17 @@ void PosixPlatform::FollowResize() {
     Repaint();
 }
 
+// Without a console nothing is copied: the cells presented last are only pointed at, for a
+// console attached later to start from.
 void PosixPlatform::PresentScreen(const ScreenMemory& cells, int cursorRow, int cursorColumn) {
-    cells_ = cells;
     cursorRow_ = cursorRow;
     cursorColumn_ = cursorColumn;
+    if (!console_.Active()) {
+        unshown_ = &cells;
+        return;
+    }
+    cells_ = cells;
+    ++screenCopies_;
     screenHeld_ = true;
     if (unbuffered_) Repaint();
 }

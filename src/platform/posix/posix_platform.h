@@ -56,6 +56,8 @@ public:
     void OpenLog(const std::string& path) override { log_.Open(path); }
     void SetLogContext(const std::string& fields) override { log_.SetContext(fields); }
     void WriteLogLine(const std::string& fields) override { log_.Write(fields); }
+    // How many presented screens were copied for the console (none without one).
+    long ScreenCopies() const { return screenCopies_; }
 
 protected:
     void DoEndProgram(int exitCode) override;
@@ -96,6 +98,10 @@ private:
     LineOptions lineOptions_;
     LogFile log_;
     ScreenMemory cells_{};
+    // The cells last presented before a console was attached; the local video that holds
+    // them lives for the whole call.
+    const ScreenMemory* unshown_ = nullptr;
+    long screenCopies_ = 0;
     int cursorRow_ = 0;
     int cursorColumn_ = 0;
     std::mt19937 random_;
