@@ -149,7 +149,8 @@ void ReportPlayerFile(Report& report) {
         report.Stop("user.lst: " + error.message());
         return;
     }
-    std::string count = std::to_string(bytes / kPlayerRecordBytes) + " players";
+    const auto players = bytes / kPlayerRecordBytes;
+    std::string count = std::to_string(players) + (players == 1 ? " player" : " players");
     if (bytes % kPlayerRecordBytes != 0) count += ", and a torn record at the end that the next new player takes over";
     report.Fact("player file", path + ": " + count);
     if (!MayReadAndWrite(playerFile)) report.Stop("user.lst cannot be opened for reading and writing");

@@ -197,6 +197,9 @@ TEST(Check, WarnsOfWhatSysopsGetWrongAndSaysWhyACallWouldNotStart) {
          [](const ScratchFolder& f) { f.Write("door/user.lst", std::string(51 * 3 + 7, 'x')); }, 0,
          {"player file: @/door/user.lst: 3 players, and a torn record at the end that the next new player takes over",
           "call: would start"}},
+        {"one player, not one players", kBoardCfg, "/dev/null",
+         [](const ScratchFolder& f) { f.Write("door/user.lst", std::string(51, 'x')); }, 0,
+         {"player file: @/door/user.lst: 1 player"}},
     };
     for (const Fault& c : faults) {
         SCOPED_TRACE(c.name);

@@ -65,4 +65,18 @@ TEST(ServiceUnits, SystemdAcceptsEveryShippedUnit) {
     EXPECT_EQ(ReadWholeFile(folder.Path() + "/out"), "");
 }
 
+// The web page's door is the bare line, with no telnet and no sign-in, and the bridge serves
+// anyone it reaches: both listen on the loopback, behind the sysop's proxy.
+TEST(ServiceUnits, TheWebPagesDoorAndBridgeListenOnTheLoopbackOnly) {
+    const std::string folder = std::string(GW_SOURCE_DIR) + "/assets/service/";
+    const std::string socket = ReadWholeFile(folder + "gallopwinds-web.socket");
+    ASSERT_NE(socket.find("\nListenStream=127.0.0.1:2324\n"), std::string::npos) << socket;
+    EXPECT_EQ(socket.find("ListenStream="), socket.rfind("ListenStream=")) << "one address only";
+    const std::string bridge = ReadWholeFile(folder + "gallopwinds-websockify.service");
+    const size_t start = bridge.find("\nExecStart=");
+    ASSERT_NE(start, std::string::npos);
+    const std::string command = bridge.substr(start + 1, bridge.find('\n', start + 1) - start - 1);
+    EXPECT_TRUE(command.ends_with(" 127.0.0.1:8023 127.0.0.1:2324")) << command;
+}
+
 }  // namespace

@@ -464,3 +464,43 @@ test('on a phone the page fits 80x25 and its on-screen keys play the menus and t
   assert.deepEqual(page.problems, []);
   await page.close();
 });
+
+test('make web-play serves the page and its door on the loopback only, and Ctrl-C stops both', async () => {
+  const folder = path.join(outputFolder, 'web-play');
+  fs.mkdirSync(folder, { recursive: true });
+  for (const name of ['board.cfg', 'pony2.ANS', 'pony2.ASC']) {
+    fs.copyFileSync(path.join(source, 'assets', name), path.join(folder, name));
+  }
+  const [pagePort, doorPort] = [await freePort(), await freePort()];
+  const play = spawn(path.join(source, 'web/play'),
+    [program, folder, path.join(outputFolder, 'site'), String(pagePort), String(doorPort)],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  running.push(play);
+  let said = '';
+  play.stdout.on('data', text => { said += text; });
+  const stopped = new Promise(resolve => play.on('exit', (code, signal) => resolve({ code, signal })));
+  // Listening on 127.0.0.1 holds the port against every other IPv4 address.
+  await waitForListener(doorPort, "web-play's door service");
+  await waitForListener(pagePort, "web-play's bridge");
+  for (let tries = 0; tries < 100 && !said.includes('Open '); ++tries) await new Promise(r => setTimeout(r, 100));
+  assert.ok(said.includes(`Open http://127.0.0.1:${pagePort}/ in a browser.`), `it printed: ${said}`);
+
+  const context = await openBrowser('desktop', DESKTOP);
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${pagePort}/`);
+  await waitForText(page, 'Your name:');
+  await page.keyboard.type('Play Rider');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Press <ENTER> to continue');
+
+  play.kill('SIGINT');
+  assert.deepEqual(await stopped, { code: 0, signal: null });
+  assert.match(said, /Stopped the door's service and the bridge\./);
+  await page.locator('#ended').waitFor({ state: 'visible' });
+  const tcp = fs.readFileSync('/proc/net/tcp', 'latin1');
+  for (const port of [pagePort, doorPort]) {
+    const hex = port.toString(16).toUpperCase().padStart(4, '0');
+    assert.ok(!new RegExp(`^\\s*\\d+: [0-9A-F]{8}:${hex} 00000000:0000 0A`, 'm').test(tcp), `port ${port} still listens`);
+  }
+  await page.close();
+});
