@@ -54,16 +54,23 @@ const std::array<bool, 256> StreamTokenizer::kFinals = [] {
     return finals;
 }();
 
-void StreamTokenizer::Reset(bool avatarEnabled) {
+const std::array<bool, 256> StreamTokenizer::kReplyFinals = [] {
+    std::array<bool, 256> finals{};
+    for (int b = '@'; b <= '~'; ++b) finals[static_cast<size_t>(b)] = true;
+    return finals;
+}();
+
+void StreamTokenizer::Reset(bool avatarEnabled, const std::array<bool, 256>& finals) {
     avatarEnabled_ = avatarEnabled;
+    finals_ = &finals;
     phase_ = Phase::Idle;
     musicLength_ = 0;
     argumentCount_ = 0;
     patternLength_ = 0;
 }
 
-// A byte a phase cannot take ends that phase and is read again from Idle, so a
-// step may take no byte without giving a token; each such step leaves Idle behind.
+// A byte a phase cannot take ends that phase with a CutShort token and is read again
+// from Idle by the next call.
 size_t StreamTokenizer::NextSlow(const uint8_t* bytes, size_t count, StreamToken& token) {
     size_t i = 0;
     while (i < count && token.kind == TokenKind::None) {
@@ -71,9 +78,9 @@ size_t StreamTokenizer::NextSlow(const uint8_t* bytes, size_t count, StreamToken
         const size_t left = count - i;
         switch (phase_) {
             case Phase::Idle: i += IdleBytes(at, left, token); break;
-            case Phase::AfterEscape: i += AfterEscapeBytes(at); break;
+            case Phase::AfterEscape: i += AfterEscapeBytes(at, token); break;
             case Phase::Sequence: i += SequenceBytes(at, left, token); break;
-            case Phase::MusicStart: i += MusicStartBytes(at); break;
+            case Phase::MusicStart: i += MusicStartBytes(at, token); break;
             case Phase::Music: i += MusicBytes(at, left, token); break;
             case Phase::AvatarCommand: i += AvatarCommandBytes(at, token); break;
             case Phase::AvatarArguments: i += ArgumentBytes(at, left, token); break;
@@ -134,11 +141,17 @@ size_t StreamTokenizer::AvatarToken(AvatarCommand command, const uint8_t* argume
 }
 
 // Only ESC "[" opens a sequence; any other byte drops the ESC and is read as it stands.
-size_t StreamTokenizer::AfterEscapeBytes(const uint8_t* bytes) {
-    phase_ = Phase::Idle;
-    if (bytes[0] != '[') return 0;
+size_t StreamTokenizer::AfterEscapeBytes(const uint8_t* bytes, StreamToken& token) {
+    if (bytes[0] != '[') return CutShort(token);
     OpenSequence();
     return 1;
+}
+
+// The open ESC or sequence is dropped; the byte that ended it is not taken.
+size_t StreamTokenizer::CutShort(StreamToken& token) {
+    phase_ = Phase::Idle;
+    token.kind = TokenKind::CutShort;
+    return 0;
 }
 
 void StreamTokenizer::OpenSequence() {
@@ -157,19 +170,16 @@ size_t StreamTokenizer::SequenceBytes(const uint8_t* bytes, size_t count, Stream
         const uint8_t b = bytes[i];
         if (b == ';') StoreParameter();
         else if (!IsDigit(b)) break;
-        else if (!AddDigit(b)) {
-            phase_ = Phase::Idle;
-            return i;
-        }
+        else if (!AddDigit(b)) return i + CutShort(token);
     }
     if (i == count) return i;
     const uint8_t b = bytes[i];
-    if (b == 'M') {
+    if (!(*finals_)[b]) {
+        if (b != 'M') return i + CutShort(token);
         phase_ = Phase::MusicStart;
         return i + 1;
     }
     phase_ = Phase::Idle;
-    if (!kFinals[b]) return i;
     StoreParameter();
     token.kind = TokenKind::Sequence;
     token.byte = b;
@@ -194,9 +204,8 @@ bool StreamTokenizer::AddDigit(uint8_t b) {
 }
 
 // Only "F" starts the music text; any other byte ends the sequence and is read as text.
-size_t StreamTokenizer::MusicStartBytes(const uint8_t* bytes) {
-    phase_ = Phase::Idle;
-    if (bytes[0] != 'F') return 0;
+size_t StreamTokenizer::MusicStartBytes(const uint8_t* bytes, StreamToken& token) {
+    if (bytes[0] != 'F') return CutShort(token);
     musicLength_ = 0;
     phase_ = Phase::Music;
     return 1;

@@ -29,6 +29,7 @@ enum class TokenKind : uint8_t {
     Sequence,  // ESC "[" numbers and the final `byte`
     Music,     // ESC "[" "M" "F" text up to ^N or ESC: `bytes`, `length` (at most kMusicTextLimit)
     Avatar,    // `command`, its argument `bytes` and `length`; a pattern's `count`
+    CutShort,  // an ESC, or a sequence, ended by a byte not its own, which is read again next
 };
 
 struct StreamToken {
@@ -66,12 +67,16 @@ public:
     };
 
     // AVATAR off: ^V and ^Y are controls like the others, and what follows them is text.
-    void Reset(bool avatarEnabled);
+    // `finals` end a sequence, "M" among them or else "M" opens music: the screen reads
+    // kFinals; a reader of a terminal's replies gives its own set.
+    void Reset(bool avatarEnabled, const std::array<bool, 256>& finals = kFinals);
 
     // Reads from the start of `bytes` up to the end of the next token and says how many
     // bytes it took; the token is None when all were taken without finishing one. A token
     // may take no byte (an unknown AVATAR command hands its byte back). Pointers in the
-    // token stay good until the next call.
+    // token stay good until the next call. Every byte belongs to one token: a token's bytes
+    // are those taken by the calls since the last token, this one's included, so a reader
+    // can copy or drop them exactly.
     size_t Next(const uint8_t* bytes, size_t count, StreamToken& token) {
         token.kind = TokenKind::None;
         if (phase_ == Phase::Idle && count > 0) {
@@ -111,6 +116,9 @@ public:
     static const std::array<bool, 256> kGlyphs;
     // The finals that end a sequence as a command; any other byte ends it and is read as text.
     static const std::array<bool, 256> kFinals;
+    // A terminal's reply, or a key it sends, ends at any byte from "@" to "~" ("M" among them,
+    // so no music is read from it).
+    static const std::array<bool, 256> kReplyFinals;
 
 private:
     static constexpr uint8_t kRepeatLead = 25;  // ^Y
@@ -141,7 +149,7 @@ private:
         const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digitBytes));
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
-        if (end == 16 || !kFinals[bytes[2 + end]]) return 0;
+        if (end == 16 || !(*finals_)[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
         if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
         // Every place's number as if one ended there: its last two digits (a separator
@@ -200,9 +208,10 @@ private:
     size_t IdleBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t WholeAvatarCommand(const uint8_t* bytes, size_t count, StreamToken& token);
     static size_t AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length, StreamToken& token);
-    size_t AfterEscapeBytes(const uint8_t* bytes);
+    size_t AfterEscapeBytes(const uint8_t* bytes, StreamToken& token);
     size_t SequenceBytes(const uint8_t* bytes, size_t count, StreamToken& token);
-    size_t MusicStartBytes(const uint8_t* bytes);
+    size_t MusicStartBytes(const uint8_t* bytes, StreamToken& token);
+    size_t CutShort(StreamToken& token);
     size_t MusicBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t AvatarCommandBytes(const uint8_t* bytes, StreamToken& token);
     size_t ArgumentBytes(const uint8_t* bytes, size_t count, StreamToken& token);
@@ -214,6 +223,7 @@ private:
 
     Phase phase_ = Phase::Idle;
     bool avatarEnabled_ = true;
+    const std::array<bool, 256>* finals_ = &kFinals;
 
     std::array<int, kStoredParameters + 1> parameters_{};
     int parameterCount_ = 0;

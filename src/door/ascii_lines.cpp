@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/stream_tokenizer.h"
 #include "door/door.h"
 #include "term/ascii_glyphs.h"
 
@@ -12,19 +13,6 @@ namespace {
 const std::string kLineEnd = "\r\n";
 constexpr char kFormFeed = '\f';
 constexpr char kBell = '\a';
-
-// What a plain byte does on the local screen, as far as the caller is concerned.
-enum class ByteKind { Glyph, CursorControl, Bell, FormFeed, Introducer };
-
-ByteKind KindOf(uint8_t b) {
-    switch (b) {
-        case '\r': case '\n': case '\b': case '\t': return ByteKind::CursorControl;
-        case kBell: return ByteKind::Bell;
-        case kFormFeed: return ByteKind::FormFeed;
-        case 27: return ByteKind::Introducer;
-        default: return ByteKind::Glyph;
-    }
-}
 
 bool BlankAt(const ScreenSurface& screen, int row, int column) {
     return AsciiGlyph(screen.CharacterAt(row, column)) == ' ';
@@ -155,35 +143,64 @@ bool InStep(const CallerLines& caller, int row, int column) {
     return (caller.row == row && caller.column == column) || (caller.lineStart && column == 1);
 }
 
-// One plain byte of a text, already shown locally from (row, column).
-void TakePlainByte(Door& door, std::string& out, uint8_t b, int row, int column, bool inStep) {
+// A glyph of a text, already shown locally from (row, column).
+void TakeGlyph(Door& door, std::string& out, uint8_t b, int row, int column, bool inStep) {
     CallerLines& caller = door.callerLines;
-    switch (KindOf(b)) {
-        case ByteKind::Glyph:
-            if (!door.screen.Idle()) return;  // an AVATAR code begun, no glyph
-            if (inStep) {
-                out += AsciiGlyph(b);
-                Follow(caller, door.screen, door.screen.CursorRow() != row);
-            } else {
-                SetPending(caller, row, column, true);
-                // A glyph in the bottom right corner wrapped and scrolled the screen.
-                if (door.screen.CursorRow() == row && door.screen.CursorColumn() < column) ScrollPending(caller);
-            }
-            return;
-        case ByteKind::CursorControl:
-            if (inStep) {
-                out += static_cast<char>(b);
-                Follow(caller, door.screen);
-            } else if (b == '\n' && door.screen.CursorRow() == row) {
-                ScrollPending(caller);
-            }
-            return;
-        case ByteKind::Bell:  // the local screen shows it as a glyph; the caller's terminal rings
-            out += kBell;
-            if (inStep) Follow(caller, door.screen);
-            return;
-        case ByteKind::FormFeed:  // sent before it was shown
-        case ByteKind::Introducer: return;
+    if (b == kBell) {  // the local screen shows it as a glyph; the caller's terminal rings
+        out += kBell;
+        if (inStep) Follow(caller, door.screen);
+        return;
+    }
+    if (inStep) {
+        out += AsciiGlyph(b);
+        Follow(caller, door.screen, door.screen.CursorRow() != row);
+        return;
+    }
+    SetPending(caller, row, column, true);
+    // A glyph in the bottom right corner wrapped and scrolled the screen.
+    if (door.screen.CursorRow() == row && door.screen.CursorColumn() < column) ScrollPending(caller);
+}
+
+// CR, LF, BS and TAB move the caller's cursor as the local one; a form feed was sent
+// before it was shown, and ^V and ^Y with AVATAR off are dropped, as on the local screen.
+void TakeControl(Door& door, std::string& out, uint8_t b, int row, bool inStep) {
+    CallerLines& caller = door.callerLines;
+    if (b != '\r' && b != '\n' && b != '\b' && b != '\t') return;
+    if (inStep) {
+        out += static_cast<char>(b);
+        Follow(caller, door.screen);
+    } else if (b == '\n' && door.screen.CursorRow() == row) {
+        ScrollPending(caller);
+    }
+}
+
+// One token of a text, already shown locally from (row, column). Sequences, music and
+// AVATAR commands are the local screen's alone.
+void TakeToken(Door& door, std::string& out, const StreamToken& token, int row, int column, bool inStep) {
+    if (token.kind == TokenKind::Text) return TakeGlyph(door, out, token.bytes[0], row, column, inStep);
+    if (token.kind == TokenKind::Control) TakeControl(door, out, token.byte, row, inStep);
+}
+
+bool IsFormFeed(const StreamToken& token) { return token.kind == TokenKind::Control && token.byte == kFormFeed; }
+
+// The tokens of a text as the local screen reads them, a run of glyphs one glyph at a time
+// so that each glyph's cell is known; `take` shows each.
+template <typename Take>
+void EachToken(LocalScreen& screen, const std::string& text, Take take) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    StreamToken token;
+    for (size_t i = 0; i < text.size();) {
+        i += screen.ReadToken(bytes + i, text.size() - i, token);
+        if (token.kind != TokenKind::Text) {
+            take(token);
+            continue;
+        }
+        StreamToken glyph = token;
+        glyph.length = 1;
+        for (size_t g = 0; g < token.length; ++g) {
+            glyph.bytes = token.bytes + g;
+            take(glyph);
+        }
     }
 }
 
@@ -217,35 +234,30 @@ std::string AsciiScreenText(const ScreenSurface& screen, int lastRow) {
 void ShowAndSendAscii(Door& door, const std::string& text) {
     CallerLines& caller = door.callerLines;
     std::string out;
-    for (char byte : text) {
-        const auto b = static_cast<uint8_t>(byte);
-        const bool plain = door.screen.Idle();
+    EachToken(door.screen, text, [&](const StreamToken& token) {
         const int row = door.screen.CursorRow();
         const int column = door.screen.CursorColumn();
-        if (plain && b == kFormFeed) {
+        if (IsFormFeed(token)) {
             // Whatever was drawn goes before the screen is cleared.
             FlushInto(door, out);
             out += kFormFeed;
             caller = CallerLines{};
         }
         const bool inStep = InStep(caller, row, column);
-        door.screen.InterpretByte(b);
-        if (plain) TakePlainByte(door, out, b, row, column, inStep);
-    }
+        door.screen.ShowToken(token);
+        TakeToken(door, out, token, row, column, inStep);
+    });
     if (!out.empty()) door.platform.SendText(out);
 }
 
+// What the caller is not to read is no news either, if drawn over something that was.
 void ShowForConsoleOnly(Door& door, const std::string& text) {
-    CallerLines& caller = door.callerLines;
-    for (char byte : text) {
-        const bool plain = door.screen.Idle();
+    EachToken(door.screen, text, [&](const StreamToken& token) {
         const int row = door.screen.CursorRow();
         const int column = door.screen.CursorColumn();
-        door.screen.InterpretByte(static_cast<uint8_t>(byte));
-        // What the caller is not to read is no news either, if drawn over something that was.
-        if (plain && door.screen.Idle() && KindOf(static_cast<uint8_t>(byte)) == ByteKind::Glyph)
-            SetPending(caller, row, column, false);
-    }
+        door.screen.ShowToken(token);
+        if (token.kind == TokenKind::Text && token.bytes[0] != kBell) SetPending(door.callerLines, row, column, false);
+    });
 }
 
 void FlushCallerLines(Door& door) {

@@ -9,7 +9,7 @@
 #include "ledger/high_scores.h"
 #include "ledger/player_file.h"
 #include "platform/platform.h"
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 #include "term/ascii_glyphs.h"
 #include "door/output.h"
 

@@ -73,6 +73,11 @@ void LocalScreen::InterpretText(std::string_view text) {
 
 void LocalScreen::InterpretByte(uint8_t b) { Feed(&b, 1); }
 
+void LocalScreen::ShowToken(const StreamToken& token) {
+    cells_ = surface_.CellArray();
+    Apply(token);
+}
+
 void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
 
 // ---- Feeding ----
@@ -111,7 +116,8 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
         case TokenKind::Text: ShowText(token.bytes, token.length); break;
         case TokenKind::Control: Control(token.byte); break;
         case TokenKind::Sequence: Sequence(token); break;
-        case TokenKind::Music: break;  // never played
+        case TokenKind::Music: break;     // never played
+        case TokenKind::CutShort: break;  // dropped; the byte that ended it comes next
         case TokenKind::Avatar: Avatar(token); break;
     }
 }

@@ -29,6 +29,10 @@ public:
     void SetWindow(int left, int top, int right, int bottom);
     void InterpretByte(uint8_t b);
     void InterpretText(std::string_view text);  // every byte, no cursor placement
+    // For a reader that acts between the reading and the showing (the plain-text copy):
+    // the next token as this screen's tokenizer reads it, then shown by ShowToken.
+    size_t ReadToken(const uint8_t* bytes, size_t count, StreamToken& token) { return tokenizer_.Next(bytes, count, token); }
+    void ShowToken(const StreamToken& token);
 
     int CursorRow() const { return row_; }
     int CursorColumn() const { return column_; }
@@ -42,7 +46,6 @@ public:
     bool AwaitingBracket() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::AfterEscape; }
     bool InsideSequence() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Sequence; }
     size_t MusicTextLength() const { return tokenizer_.MusicTextLength(); }
-    bool Idle() const { return tokenizer_.CurrentPhase() == StreamTokenizer::Phase::Idle; }  // the next byte is a plain one
 
 private:
     using Pattern = std::array<uint8_t, StreamTokenizer::kArgumentLimit>;

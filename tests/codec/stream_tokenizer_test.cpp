@@ -54,7 +54,8 @@ class Transcript {
 public:
     void Add(const StreamToken& t) {
         switch (t.kind) {
-            case TokenKind::None: return;
+            case TokenKind::None:
+            case TokenKind::CutShort: return;  // its bytes are dropped
             case TokenKind::Text:
                 if (!lines_.empty() && lines_.back().rfind("text ", 0) == 0) {
                     lines_.back().append(reinterpret_cast<const char*>(t.bytes), t.length);
@@ -170,6 +171,94 @@ INSTANTIATE_TEST_SUITE_P(
                    {"avatar pattern [22 25 1 97 3 98] x2"}},
         StreamCase{"AVATAR off: ^V and ^Y are controls, their bytes text", Bytes({22, 1, 'A', 25, 'x', 3}),
                    {"control 22", "text " + Bytes({1}) + "A", "control 25", "text x" + Bytes({3})}, false}));
+
+const char* KindName(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::None: return "none";
+        case TokenKind::Text: return "text";
+        case TokenKind::Control: return "control";
+        case TokenKind::Sequence: return "csi";
+        case TokenKind::Music: return "music";
+        case TokenKind::Avatar: return "avatar";
+        case TokenKind::CutShort: return "cut";
+    }
+    return "?";
+}
+
+// Each token with its bytes in the input: those taken since the token before it (runs joined).
+std::vector<std::string> Spans(StreamTokenizer& tokenizer, const std::vector<std::string>& pieces) {
+    std::vector<std::string> spans;
+    std::string open;
+    for (const std::string& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
+        size_t i = 0;
+        while (i < piece.size()) {
+            StreamToken token;
+            const size_t taken = tokenizer.Next(bytes + i, piece.size() - i, token);
+            open.append(piece, i, taken);
+            i += taken;
+            if (token.kind == TokenKind::None) continue;
+            const std::string line = std::string(KindName(token.kind)) + " " + open;
+            if (token.kind == TokenKind::Text && !spans.empty() && spans.back().rfind("text ", 0) == 0) spans.back() += open;
+            else spans.push_back(line);
+            open.clear();
+        }
+    }
+    return spans;
+}
+
+struct SpanCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> spans;
+    bool reply = false;  // read with a terminal's reply finals, AVATAR off
+};
+void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.what; }
+
+class TokenSpans : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(TokenSpans, CoverEveryByteOnceWholeAndSplitAtEveryByte) {
+    const SpanCase& c = GetParam();
+    auto fresh = [&] {
+        StreamTokenizer tokenizer;
+        if (c.reply) tokenizer.Reset(false, StreamTokenizer::kReplyFinals);
+        else tokenizer.Reset(true);
+        return tokenizer;
+    };
+    StreamTokenizer whole = fresh();
+    EXPECT_EQ(Spans(whole, {c.bytes}), c.spans) << c.what << " whole";
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+        StreamTokenizer tokenizer = fresh();
+        EXPECT_EQ(Spans(tokenizer, {c.bytes.substr(0, split), c.bytes.substr(split)}), c.spans)
+            << c.what << " split at " << split;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokenizer, TokenSpans,
+    ::testing::Values(
+        SpanCase{"a sequence and text", ESC + "[5;10Hab", {"csi " + ESC + "[5;10H", "text ab"}},
+        SpanCase{"ESC and a letter: the ESC alone is cut", ESC + "A", {"cut " + ESC, "text A"}},
+        SpanCase{"an unknown final is read again", ESC + "[5L", {"cut " + ESC + "[5", "text L"}},
+        SpanCase{"a digit past 1989 is read again", ESC + "[1999H", {"cut " + ESC + "[199", "text 9H"}},
+        SpanCase{"a control cuts a sequence", ESC + "[5\r", {"cut " + ESC + "[5", "control \r"}},
+        SpanCase{"M without F", ESC + "[MB", {"cut " + ESC + "[M", "text B"}},
+        SpanCase{"music holds its opening and its end", ESC + "[MFab\x0E" "c", {"music " + ESC + "[MFab\x0E", "text c"}},
+        SpanCase{"music ended by ESC keeps the ESC", ESC + "[MFa" + ESC + "[m", {"music " + ESC + "[MFa" + ESC, "csi [m"}},
+        SpanCase{"an unknown AVATAR command holds the ^V", Bytes({22, 20}), {"avatar " + Bytes({22}), "text " + Bytes({20})}},
+        SpanCase{"a pattern's bytes", Bytes({22, 25, 1, 'x', 2}), {"avatar " + Bytes({22, 25, 1, 'x', 2})}},
+        SpanCase{"a reply ends in R", ESC + "[24;2R", {"csi " + ESC + "[24;2R"}, true},
+        SpanCase{"on the screen R is text", ESC + "[24;2R", {"cut " + ESC + "[24;2", "text R"}},
+        SpanCase{"a reply reads no music", ESC + "[MF", {"csi " + ESC + "[M", "text F"}, true},
+        SpanCase{"a key in a reply's stream is one sequence", ESC + "[A" + ESC + "[2~",
+                 {"csi " + ESC + "[A", "csi " + ESC + "[2~"}, true}));
+
+TEST(Tokenizer, ReplyFinalsGiveTheNumbersOfAReport) {
+    StreamTokenizer tokenizer;
+    tokenizer.Reset(false, StreamTokenizer::kReplyFinals);
+    EXPECT_EQ(Tokens(tokenizer, {ESC + "[24;2R" + Bytes({22}) + "x"}),
+              (std::vector<std::string>{"csi R 24;2", "control 22", "text x"}));
+}
 
 TEST(Tokenizer, MusicTextStopsGrowingAtItsCap) {
     StreamTokenizer tokenizer;

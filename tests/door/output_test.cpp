@@ -267,6 +267,7 @@ struct AsciiCase {
     std::string shown;  // already on the local screen (nothing sent), from (1, 1)
     std::vector<std::string> texts;  // printed one by one from (1, 1), or kWait
     std::string sent;   // by the next wait
+    bool avatar = true;
 };
 void PrintTo(const AsciiCase& c, std::ostream* os) { *os << c.what; }
 
@@ -275,6 +276,7 @@ class AsciiCallerStream : public ::testing::TestWithParam<AsciiCase> {};
 TEST_P(AsciiCallerStream, IsTheScreensTextAsLines) {
     const AsciiCase& c = GetParam();
     OutputDoor out(kAscii);
+    out.door.screen.ResetLocalScreen(false, c.avatar);
     out.door.screen.InterpretText(c.shown);
     out.door.screen.SetCursor(1, 1);
     for (const std::string& text : c.texts) {
@@ -310,7 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {ESC + "[13;32HAmount:", kWait, "1", "2", "\b \b", "3\r\n"}, "Amount:12\b \b3\r\n"},
         AsciiCase{"a prompt's last blank comes before the echo", "",
                   {ESC + "[13;32HName: ", kWait, "a"}, "Name: a"},
-        AsciiCase{"the bell rings and the line stays in step", "", {"\a", "x"}, "\ax"}));
+        AsciiCase{"the bell rings and the line stays in step", "", {"\a", "x"}, "\ax"},
+        // The bytes the local screen reads again after a sequence it drops reach the caller too.
+        AsciiCase{"a byte that cuts a sequence short is sent as text", "", {ESC + "[5Xok"}, "Xok"},
+        AsciiCase{"ESC and a letter: the letter is sent", "", {ESC + "Aok"}, "Aok"},
+        AsciiCase{"music's M without F: the byte is sent", "", {ESC + "[MBok"}, "Bok"},
+        AsciiCase{"a CR cutting a sequence moves the caller's cursor too", "", {"ab" + ESC + "[5\rcd"}, "ab\rcd"},
+        AsciiCase{"a form feed cutting a sequence clears for the caller too", "", {ESC + "[5;5Hx", ESC + "[\fy"},
+                  "x\fy"},
+        AsciiCase{"an unknown AVATAR command's byte is sent", "", {Bytes({22}) + "Zok"}, "Zok"},
+        AsciiCase{"AVATAR off: ^V and ^Y are dropped, as on the local screen", "", {Bytes({22, 'o', 25, 'k'})}, "ok",
+                  false}));
 
 TEST(Output, AsciiCallerHintsMarkMoreSayLinesAndLeaveTheConsolesOwnOut) {
     OutputDoor out(kAscii);

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "game/game_fixture.h"
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 #include "term/interpreter.h"
 #include "term/local_video.h"
 

@@ -178,7 +178,7 @@ TEST(Utf8Caller, TheStreamIsValidUtf8AllThrough) {
 
 #include <vterm.h>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw::testing {
 namespace {

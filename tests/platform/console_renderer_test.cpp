@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 namespace {
@@ -93,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         // As on the local screen, a control or high byte ends a sequence and shows itself.
         EncodeCase{"ControlEndsASequence", {"\x1b[3\x01"}, "\x1b[3☺"},
         EncodeCase{"HighByteEndsASequence", {"\x1b[\xb0"}, "\x1b[░"},
-        EncodeCase{"EscThenLetterIsText", {"\x1b" "A\x02"}, "\x1b" "A☻"}),
+        EncodeCase{"EscThenLetterIsText", {"\x1b" "A\x02"}, "\x1b" "A☻"},
+        // A digit past 1989 ends the sequence on the local screen: what follows is no music.
+        EncodeCase{"DigitPast1989EndsTheSequence", {"\x1b[1999MF\x01\x0e"}, "\x1b[1999MF☺♫"}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- Utf8Decoder ----
@@ -205,7 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Utf8Terminal", {{"\x1b[5;2R", ""}}, Charset::Utf8},
         ProbeCase{"Cp437Terminal", {{"\x1b[5;3R", ""}}, Charset::Cp437},
         ProbeCase{"ColumnOneIsCp437", {{"\x1b[1;1R", ""}}, Charset::Cp437},
-        ProbeCase{"EmptyNumbersAreCp437", {{"\x1b[;R", ""}}, Charset::Cp437},
         ProbeCase{"LeadingZeroColumnTwo", {{"\x1b[05;002R", ""}}, Charset::Utf8},
         ProbeCase{"NoAnswer", {{"", ""}, {kTimeout, ""}}, Charset::Cp437},
         ProbeCase{"ReportSplitAcrossReads", {{"\x1b", ""}, {"[2", ""}, {"4;", ""}, {"2", ""}, {"R", ""}},
@@ -229,7 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone ESC while a late report is watched for is given up once the line is quiet.
         ProbeCase{"QuietLineReleasesAHeldEsc", {{kTimeout, ""}, {"\x1b", ""}, {kQuiet, "\x1b"}, {"[1;2R", "[1;2R"}},
                   Charset::Cp437},
-        ProbeCase{"QuietBeforeTheAnswerHoldsOn", {{"\x1b[4", ""}, {kQuiet, ""}, {";2R", ""}}, Charset::Utf8}),
+        ProbeCase{"QuietBeforeTheAnswerHoldsOn", {{"\x1b[4", ""}, {kQuiet, ""}, {";2R", ""}}, Charset::Utf8},
+        // The numbers are read as the local screen reads a sequence's: where no digit is there
+        // is no number, a report needs its two, and none is past 1989.
+        ProbeCase{"EmptyNumbersAreNoReport", {{"\x1b[;R", ""}, {kTimeout, "\x1b[;R"}}, Charset::Cp437},
+        ProbeCase{"EmptyRowIsNoReport", {{"\x1b[;2R", ""}, {kTimeout, "\x1b[;2R"}}, Charset::Cp437},
+        ProbeCase{"RowPast1989IsNoReport", {{"\x1b[2000;2R", ""}, {kTimeout, "\x1b[2000;2R"}}, Charset::Cp437},
+        ProbeCase{"TrailingSeparatorAddsNoNumber", {{"\x1b[5;2;R", ""}}, Charset::Utf8},
+        // A sequence that never ends is given up as keys, however long.
+        ProbeCase{"EndlessSequenceIsKeys", {{"\x1b[" + std::string(40, ';') + "1;2R", ""},
+                                             {kTimeout, "\x1b[" + std::string(40, ';') + "1;2R"}},
+                  Charset::Cp437}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 // The report cut anywhere, with keys on both sides, gives the same answer and keys.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "e2e/caller_terminal.h"
 #include "ledger/high_scores.h"
 #include "ledger/ledger_fixture.h"
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 #include "support/json_reader.h"
 #include "support/markup_reader.h"
 #include "term/ascii_glyphs.h"

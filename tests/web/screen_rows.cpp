@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 namespace {

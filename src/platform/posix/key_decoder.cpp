@@ -1,6 +1,6 @@
 #include "platform/posix/key_decoder.h"
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 

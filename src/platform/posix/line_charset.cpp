@@ -2,13 +2,10 @@
 
 #include <array>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 namespace {
-
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kMusicEnd = 14;  // ^N
 
 // The control bytes that stay controls on a UTF-8 line.
 constexpr std::array<bool, 32> kStaysControl = [] {
@@ -16,8 +13,6 @@ constexpr std::array<bool, 32> kStaysControl = [] {
     for (uint8_t b : {0, 7, 8, 9, 10, 12, 13, 22, 25, 27}) controls[b] = true;
     return controls;
 }();
-
-bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 
 void AppendGlyph(uint8_t b, std::string& out) {
     const bool passes = (b < 32 && kStaysControl[b]) || (b >= 32 && b < 127);
@@ -29,56 +24,25 @@ void AppendGlyph(uint8_t b, std::string& out) {
 
 // ---- Utf8Encoder ----
 
+Utf8Encoder::Utf8Encoder() { tokenizer_.Reset(false); }
+
+// Glyphs become the console's; the bytes of controls, sequences and music pass, but for a
+// byte above 0x7F in music text, which still goes out as its glyph, so the line never
+// carries a byte that is not UTF-8.
 std::string Utf8Encoder::Encode(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() + cp437.size() / 2);
-    for (char c : cp437) {
-        const auto b = static_cast<uint8_t>(c);
-        switch (state_) {
-            case State::Text: TextByte(b, out); break;
-            case State::AfterEscape: OpeningByte(b, '[', State::Sequence, out); break;
-            case State::Sequence: SequenceByte(b, out); break;
-            case State::MusicStart: OpeningByte(b, 'F', State::Music, out); break;
-            case State::Music: MusicByte(b, out); break;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(cp437.data());
+    StreamToken token;
+    for (size_t i = 0; i < cp437.size();) {
+        const size_t taken = tokenizer_.Next(bytes + i, cp437.size() - i, token);
+        for (size_t k = i; k < i + taken; ++k) {
+            if (token.kind == TokenKind::Text || bytes[k] >= 0x80) AppendGlyph(bytes[k], out);
+            else out.push_back(static_cast<char>(bytes[k]));
         }
+        i += taken;
     }
     return out;
-}
-
-void Utf8Encoder::TextByte(uint8_t b, std::string& out) {
-    state_ = b == kEscape ? State::AfterEscape : State::Text;
-    AppendGlyph(b, out);
-}
-
-// The byte that carries a sequence on; any other is a plain byte, as on the local screen.
-void Utf8Encoder::OpeningByte(uint8_t b, uint8_t expected, State next, std::string& out) {
-    if (b != expected) return TextByte(b, out);
-    out.push_back(static_cast<char>(b));
-    state_ = next;
-}
-
-// As on the local screen, a byte other than a digit, ";" or the "M" of music ends the sequence
-// and is itself a plain byte (an ASCII final passes either way).
-void Utf8Encoder::SequenceByte(uint8_t b, std::string& out) {
-    if (IsDigit(b) || b == ';') {
-        out.push_back(static_cast<char>(b));
-        return;
-    }
-    if (b == 'M') {
-        out.push_back(static_cast<char>(b));
-        state_ = State::MusicStart;
-        return;
-    }
-    TextByte(b, out);
-}
-
-// Music text is ASCII and shown nowhere, so it passes as it is; a byte above 0x7F in it
-// still goes out as its glyph, so the line never carries a byte that is not UTF-8.
-void Utf8Encoder::MusicByte(uint8_t b, std::string& out) {
-    if (b == kMusicEnd) state_ = State::Text;
-    if (b == kEscape) state_ = State::AfterEscape;
-    if (b < 0x80) out.push_back(static_cast<char>(b));
-    else out += Cp437Glyph(b);
 }
 
 // ---- Utf8Decoder ----
@@ -100,12 +64,14 @@ void Utf8Decoder::Take(uint8_t b, std::string& out) {
 
 // ---- CharsetProbe ----
 
+CharsetProbe::CharsetProbe() { reply_.Reset(false, StreamTokenizer::kReplyFinals); }
+
 std::string CharsetProbe::Query() { return "\r\xC3\xA4\x1b[6n"; }
 
 std::string CharsetProbe::Erase() { return "\r  \r"; }
 
 std::string CharsetProbe::Filter(std::string_view bytes) {
-    for (char c : bytes) Take(static_cast<uint8_t>(c));
+    Take(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return Ready();
 }
 
@@ -116,9 +82,7 @@ std::string CharsetProbe::Timeout() {
 
 std::string CharsetProbe::ReleaseHeld() {
     if (answer_ == Charset::Pending) return {};
-    keys_ += held_;
-    held_.clear();
-    report_ = ReportState::None;
+    GiveUpHeld();
     return Ready();
 }
 
@@ -129,54 +93,38 @@ std::string CharsetProbe::Ready() {
     return ready;
 }
 
-void CharsetProbe::Take(uint8_t b) {
-    if (reportSeen_) return Key(static_cast<char>(b));
-    if (report_ != ReportState::None) return ReportByte(b);
-    if (b != kEscape) return Key(static_cast<char>(b));
-    report_ = ReportState::AfterEscape;
-    held_.push_back(static_cast<char>(b));
-}
-
-// ESC "[" row ";" column "R", with at most a few digits in each number.
-void CharsetProbe::ReportByte(uint8_t b) {
-    switch (report_) {
-        case ReportState::None: break;
-        case ReportState::AfterEscape:
-            if (b != '[') return NotReport(b);
-            report_ = ReportState::Row;
-            digits_ = 0;
-            break;
-        case ReportState::Row:
-            if (b == ';') {
-                report_ = ReportState::Column;
-                digits_ = 0;
-                column_ = 0;
-                break;
-            }
-            if (!IsDigit(b) || ++digits_ > kReportDigitsCap) return NotReport(b);
-            break;
-        case ReportState::Column:
-            if (b == 'R') return ReportComplete();
-            if (!IsDigit(b) || ++digits_ > kReportDigitsCap) return NotReport(b);
-            column_ = column_ * 10 + (b - '0');
-            break;
+// Each token's bytes are held until it is whole: the report is taken out, anything else is keys.
+void CharsetProbe::Take(const uint8_t* bytes, size_t count) {
+    StreamToken token;
+    size_t i = 0;
+    while (i < count && !reportSeen_) {
+        const size_t taken = reply_.Next(bytes + i, count - i, token);
+        held_.append(reinterpret_cast<const char*>(bytes + i), taken);
+        i += taken;
+        if (token.kind != TokenKind::None) TokenRead(token);
+        else if (held_.size() > kReportLengthCap) GiveUpHeld();
     }
-    held_.push_back(static_cast<char>(b));
+    for (; i < count; ++i) Key(static_cast<char>(bytes[i]));
 }
 
-// The bytes held were keys after all; this byte may start a report of its own.
-void CharsetProbe::NotReport(uint8_t b) {
-    report_ = ReportState::None;
-    for (char held : held_) Key(held);
+// ESC "[" row ";" column "R"; the answer is in the column.
+void CharsetProbe::TokenRead(const StreamToken& token) {
+    const bool report = token.kind == TokenKind::Sequence && token.byte == 'R' && token.parameterCount == 2 &&
+                        held_.size() <= kReportLengthCap;
+    if (!report) {
+        for (char b : held_) Key(b);
+    } else {
+        reportSeen_ = true;
+        if (answer_ == Charset::Pending) answer_ = token.parameters[1] == 2 ? Charset::Utf8 : Charset::Cp437;
+    }
     held_.clear();
-    Take(b);
 }
 
-void CharsetProbe::ReportComplete() {
-    report_ = ReportState::None;
+// The bytes held were keys after all; what follows is read afresh.
+void CharsetProbe::GiveUpHeld() {
+    for (char b : held_) Key(b);
     held_.clear();
-    reportSeen_ = true;
-    if (answer_ == Charset::Pending) answer_ = column_ == 2 ? Charset::Utf8 : Charset::Cp437;
+    reply_.Reset(false, StreamTokenizer::kReplyFinals);
 }
 
 void CharsetProbe::Key(char b) {

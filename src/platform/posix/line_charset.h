@@ -7,30 +7,24 @@
 #include <string>
 #include <string_view>
 
+#include "codec/stream_tokenizer.h"
 #include "codec/utf8.h"
 
 namespace gw {
 
 // Code page 437 to UTF-8 for an ANSI caller. Bytes 0x80-0xFF, DEL, and the control bytes the
 // local screen shows as glyphs go out as those glyphs. NUL, BEL, BS, TAB, LF, FF, CR and ESC
-// stay controls, and so do ^V and ^Y: they are AVATAR's, which the local screen drops for an
-// ANSI caller, so a glyph for them would be a cell the sysop's screen does not have.
-// An ANSI sequence's own bytes pass unchanged, the ^N that ends music included.
+// stay controls, and so do ^V and ^Y: they are AVATAR's, which the sysop's screen never shows
+// as cells. An ANSI sequence's own bytes pass unchanged, the ^N that ends music included.
 class Utf8Encoder {
 public:
+    Utf8Encoder();
     std::string Encode(std::string_view cp437);
 
 private:
-    // Follows the sequences as the local screen reads them: ESC "[" parameters and a final
-    // byte, and after ESC "[" "M" "F" music text up to ^N or ESC.
-    enum class State { Text, AfterEscape, Sequence, MusicStart, Music };
-
-    void TextByte(uint8_t b, std::string& out);
-    void OpeningByte(uint8_t b, uint8_t expected, State next, std::string& out);
-    void SequenceByte(uint8_t b, std::string& out);
-    void MusicByte(uint8_t b, std::string& out);
-
-    State state_ = State::Text;
+    // The sequences are read as the local screen reads them, with AVATAR off: only an ANSI
+    // caller's line carries UTF-8, and an ANSI terminal reads ^V and ^Y as controls.
+    StreamTokenizer tokenizer_;
 };
 
 // What a UTF-8 caller types, back to code page 437: ASCII passes, a character with a glyph in
@@ -58,14 +52,16 @@ public:
     enum class Charset { Pending, Utf8, Cp437 };
     // Keys typed before the answer beyond this are dropped, as a full keyboard buffer drops keys.
     static constexpr size_t kTypedAheadCap = 256;
-    // A report's row or column longer than this is no report.
-    static constexpr int kReportDigitsCap = 5;
+    // A report longer than this is no report (ESC [ 1989 ; 1989 R, the largest, is 12 bytes).
+    static constexpr size_t kReportLengthCap = 16;
 
     // CR, U+00E4 as UTF-8, and the request for the cursor position.
     static std::string Query();
     // Sent once the answer is known: the probe's one or two glyphs blanked, the cursor back
     // at column 1, the rest of the row as the board left it.
     static std::string Erase();
+
+    CharsetProbe();
 
     // The caller's keys, once the answer is known; before that, empty.
     std::string Filter(std::string_view bytes);
@@ -83,21 +79,17 @@ public:
     bool Watching() const { return !reportSeen_; }
 
 private:
-    enum class ReportState { None, AfterEscape, Row, Column };
-
-    void Take(uint8_t b);
-    void ReportByte(uint8_t b);
-    void NotReport(uint8_t b);
-    void ReportComplete();
+    void Take(const uint8_t* bytes, size_t count);
+    void TokenRead(const StreamToken& token);
+    void GiveUpHeld();
     void Key(char b);
     std::string Ready();
 
     Charset answer_ = Charset::Pending;
     bool reportSeen_ = false;
-    ReportState report_ = ReportState::None;
-    std::string held_;  // the report's bytes so far
-    int digits_ = 0;
-    int column_ = 0;
+    // The reply is read as the screen reads a sequence, but ended by a reply's finals.
+    StreamTokenizer reply_;
+    std::string held_;  // the bytes of the token being read, which may be the report
     std::string keys_;  // typed keys not yet given out
 };
 

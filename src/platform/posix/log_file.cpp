@@ -11,7 +11,7 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/written_file.h"
 #include "platform/log_fields.h"
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 namespace gw {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 #include "platform/posix/shell.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_state.h"

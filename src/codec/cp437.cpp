@@ -1,4 +1,4 @@
-#include "platform/posix/cp437.h"
+#include "codec/cp437.h"
 
 #include <array>
 #include <string_view>
