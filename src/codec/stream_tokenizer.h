@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -142,14 +143,14 @@ private:
     // sixteen bytes at once, and each number is read without a branch per digit.
     size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
 #if defined(__SSE2__)
-        if (count < 18) return 0;
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2));
+        const __m128i block = count >= 18 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2))
+                                          : ShortBlock(bytes + 2, count - 2);
         const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
         const __m128i digitBytes = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
         const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digitBytes));
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
-        if (end == 16 || !(*finals_)[bytes[2 + end]]) return 0;
+        if (end == 16 || 2 + end >= count || !(*finals_)[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
         if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
         // Every place's number as if one ended there: its last two digits (a separator
@@ -185,6 +186,15 @@ private:
 #endif
     }
 
+#if defined(__SSE2__)
+    // The last bytes of a text, fewer than sixteen, padded with zeros (no digit or
+    // separator); a sequence not ended inside them goes the byte-wise road.
+    static __m128i ShortBlock(const uint8_t* bytes, size_t count) {
+        alignas(16) uint8_t padded[16]{};
+        std::memcpy(padded, bytes, count);
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+    }
+#endif
     // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over
     // when none of them is; the few glyphs below 32 are told apart by the table.
     static size_t GlyphRunLength(const uint8_t* bytes, size_t count) {

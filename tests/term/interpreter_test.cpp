@@ -551,5 +551,30 @@ TEST(InterpreterLimits, AnAllowanceEndingInsideARunOfGlyphsStopsAtThatCell) {
     EXPECT_EQ(surface.cellWrites, 200L * 255L + 200L * 68L + 17L);
 }
 
+// A short text may end inside a sequence while the bytes lying after it in memory would
+// finish it: only the text's own bytes count, and the next text goes on with it.
+TEST(Interpreter, ShortTextsEndingInsideASequenceDoNotReadPastTheirEnd) {
+    struct Case {
+        const char* what;
+        size_t cut;  // bytes of `bytes` in the first text
+        int row, column;
+    };
+    const std::string bytes = ESC + "[5;7H" + ESC + "[12;34Hx";
+    for (const Case& c : {Case{"cut before the final", 5, 12, 35}, Case{"cut after the final", 6, 12, 35},
+                          Case{"cut before the second final", 12, 12, 35}, Case{"cut inside a number", 9, 12, 35},
+                          Case{"cut after the bracket", 2, 12, 35}}) {
+        LocalConsole console;
+        const std::string_view all(bytes);
+        console.screen.InterpretText(all.substr(0, c.cut));
+        if (c.cut == 5) {
+            EXPECT_EQ(console.screen.CursorRow(), 1) << c.what;
+        }
+        console.screen.InterpretText(all.substr(c.cut));
+        EXPECT_EQ(console.screen.CursorRow(), c.row) << c.what;
+        EXPECT_EQ(console.screen.CursorColumn(), c.column) << c.what;
+        EXPECT_EQ(console.video.CharacterAt(12, 34), 'x') << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace gw::testing
