@@ -104,6 +104,7 @@ public:
         return 1;
     }
     int Usage(const std::string& what) { return ToolUsageError(err_, kTool, what); }
+    int NotAName(const std::string& typed) { return Usage("'" + typed + "' cannot be a player's name"); }
     bool LockShared() {
         std::string reason;
         if (file_.LockShared(reason)) return true;
@@ -117,25 +118,31 @@ public:
         return false;
     }
 
+    // Under a lock already taken: the player's position, or 0 once the fault or the refusal
+    // is said (exit code 1).
+    int64_t FindNamed(const std::string& key, PlayerRecord& record) {
+        int64_t position = 0;
+        std::string reason;
+        if (!FindPlayerRecord(file_, key, position, record, reason)) {
+            Fault(reason);
+            return 0;
+        }
+        if (position == 0) Refuse(Utf8Text(key) + ": no such player");
+        return position;
+    }
+
     // Under the exclusive lock: the player's record, held as a call holds it. 0 when refused.
     int64_t TakePlayer(const std::string& typed, PlayerRecord& record, int& status) {
         status = 1;
         const std::string key = CallerKey(typed);
         if (key.empty()) {
-            status = Usage("'" + typed + "' cannot be a player's name");
+            status = NotAName(typed);
             return 0;
         }
-        int64_t position = 0;
-        std::string reason;
         if (!LockExclusive()) return 0;
-        if (!FindPlayerRecord(file_, key, position, record, reason)) {
-            Fault(reason);
-            return 0;
-        }
-        if (position == 0) {
-            Refuse(Utf8Text(key) + ": no such player");
-            return 0;
-        }
+        const int64_t position = FindNamed(key, record);
+        if (position == 0) return 0;
+        std::string reason;
         switch (file_.HoldRecord(position, reason)) {
         case HoldResult::Held: return position;
         case HoldResult::HeldElsewhere: Refuse(Utf8Text(key) + " is playing on another line"); return 0;
@@ -233,13 +240,12 @@ int List(Roster& roster, const ToolWords& words) {
 int Show(Roster& roster, const std::vector<std::string>& rest) {
     if (rest.size() != 2) return roster.Usage("show takes one NAME");
     const std::string key = CallerKey(rest[1]);
-    if (key.empty()) return roster.Usage("'" + rest[1] + "' cannot be a player's name");
+    if (key.empty()) return roster.NotAName(rest[1]);
     if (!roster.Open() || !roster.LockShared()) return 1;
-    int64_t position = 0;
     PlayerRecord record;
+    const int64_t position = roster.FindNamed(key, record);
+    if (position == 0) return 1;
     std::string reason;
-    if (!FindPlayerRecord(roster.File(), key, position, record, reason)) return roster.Fault(reason);
-    if (position == 0) return roster.Refuse(Utf8Text(key) + ": no such player");
     std::string bytes;
     roster.File().ReadAt((position - 1) * kPlayerRecordBytes, kPlayerRecordBytes, bytes, reason);
     const std::string damage = RecordDamage(bytes, position);
@@ -292,7 +298,7 @@ int Set(Roster& roster, const std::vector<std::string>& rest) {
 int Rename(Roster& roster, const std::vector<std::string>& rest) {
     if (rest.size() != 3) return roster.Usage("rename takes OLD and NEW");
     const std::string newKey = CallerKey(rest[2]);
-    if (newKey.empty()) return roster.Usage("'" + rest[2] + "' cannot be a player's name");
+    if (newKey.empty()) return roster.NotAName(rest[2]);
     if (!roster.Open()) return 1;
     int status = 0;
     PlayerRecord record;
@@ -355,13 +361,12 @@ int Delete(Roster& roster, const ToolWords& words) {
     }
     if (rest.size() != 2) return roster.Usage("delete takes one NAME, or --damaged");
     const std::string key = CallerKey(rest[1]);
-    if (key.empty()) return roster.Usage("'" + rest[1] + "' cannot be a player's name");
+    if (key.empty()) return roster.NotAName(rest[1]);
     if (!roster.Open() || !roster.TakeQuietFile()) return 1;
-    int64_t position = 0;
     PlayerRecord record;
+    const int64_t position = roster.FindNamed(key, record);
+    if (position == 0) return 1;
     std::string reason;
-    if (!FindPlayerRecord(roster.File(), key, position, record, reason)) return roster.Fault(reason);
-    if (position == 0) return roster.Refuse(Utf8Text(key) + ": no such player");
     int64_t dropped = 0;
     if (!RemoveRecords(roster.File(), [&](int64_t at, std::string_view) { return at == position; }, false, dropped,
                        reason)) {
