@@ -198,7 +198,9 @@ private:
     // Every byte that ends a run is below 32, so sixteen bytes at a time are passed over
     // when none of them is; the few glyphs below 32 are told apart by the table.
     static size_t GlyphRunLength(const uint8_t* bytes, size_t count) {
-        size_t run = 1;
+        // One glyph alone, as placed text draws it, is told before any block is read.
+        if (count == 1 || !kGlyphs[bytes[1]]) return 1;
+        size_t run = 2;
 #if defined(__SSE2__)
         const __m128i highestControl = _mm_set1_epi8(31);
         for (; run + 16 <= count; run += 16) {

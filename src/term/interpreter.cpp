@@ -213,7 +213,7 @@ void LocalScreen::ShowGlyph(uint8_t b) {
 // Counts: 0 and a missing number both mean 1.
 [[gnu::always_inline]] inline void LocalScreen::Sequence(const StreamToken& token) {
     if (token.byte == 'H') return CursorPosition(token.parameters);
-    if (token.byte == 'm') return SelectGraphicRendition(token);
+    if (token.byte == 'm') return SelectGraphicRendition(token.parameters, token.parameterCount);
     const int first = token.parameters[0] == 0 ? 1 : token.parameters[0];
     switch (token.byte) {
         case 'H': case 'f': CursorPosition(token.parameters); break;
@@ -225,7 +225,7 @@ void LocalScreen::ShowGlyph(uint8_t b) {
         case 'u': RestorePosition(); break;
         case 'J': EraseDisplay(); break;
         case 'K': EraseLine(); break;
-        case 'm': SelectGraphicRendition(token); break;
+        case 'm': SelectGraphicRendition(token.parameters, token.parameterCount); break;
         default: break;  // 'n', a status request: nobody is answered
     }
 }
@@ -260,11 +260,11 @@ void LocalScreen::EraseLine() { BlankCells(row_, column_, right_); }
 
 // ESC [ ... m: colours and attributes, each stored number in turn; none means 0.
 // The attribute is worked on in a register and stored once.
-void LocalScreen::SelectGraphicRendition(const StreamToken& token) {
+void LocalScreen::SelectGraphicRendition(const int* parameters, int parameterCount) {
     const RenditionTable& table = monochrome_ ? kMonochromeRenditions : kColourRenditions;
-    const int zero = 0;
-    const int* values = token.parameterCount == 0 ? &zero : token.parameters;
-    const int count = token.parameterCount == 0 ? 1 : token.parameterCount;
+    static constexpr int kZero = 0;
+    const int* values = parameterCount == 0 ? &kZero : parameters;
+    const int count = parameterCount == 0 ? 1 : parameterCount;
     uint8_t attribute = attribute_;
     for (int i = 0; i < count; ++i) attribute = Rendition(table, attribute, values[i]);
     attribute_ = attribute;

@@ -81,7 +81,7 @@ private:
     void RestorePosition();
     void EraseDisplay();
     void EraseLine();
-    void SelectGraphicRendition(const StreamToken& token);
+    void SelectGraphicRendition(const int* parameters, int parameterCount);
 
     // AVATAR commands.
     void Avatar(const StreamToken& token);
