@@ -152,27 +152,20 @@ private:
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
         if (end == 16 || 2 + end >= count || !(*finals_)[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
-        if ((inside & inside >> 1 & inside >> 2 & inside >> 3) != 0) return 0;  // four digits: the careful road
         // Every place's number as if one ended there: its last two digits (a separator
-        // counts 0) and, where both digits before belong to it, its hundreds. Ten times a
-        // digit stays inside its byte, so the shifts work on all sixteen at once.
+        // counts 0). Ten times a digit stays inside its byte, so the shifts work on all
+        // sixteen at once. Place 16 stands for a number not given, which reads 1.
         const __m128i units = _mm_and_si128(values, digitBytes);
         const __m128i tens = _mm_slli_si128(units, 1);
-        const __m128i lastTwo = _mm_add_epi8(units, _mm_add_epi8(_mm_slli_epi16(tens, 3), _mm_add_epi8(tens, tens)));
-        alignas(16) uint8_t lastTwoDigits[16];
-        alignas(16) uint8_t hundreds[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lastTwoDigits), lastTwo);
-        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds),
-                        _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1)));
-        // Sixteen bytes hold at most eight numbers, so all are kept.
-        static_assert(kStoredParameters >= 8);
-        parameters_[0] = 1;
-        parameters_[1] = 1;
-        int stored = 0;
-        for (unsigned ends = inside & ~(inside >> 1); ends != 0; ends &= ends - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
-            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[at] + 100 * hundreds[at];
-        }
+        alignas(16) uint8_t lastTwoDigits[32];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lastTwoDigits),
+                        _mm_add_epi8(units, _mm_add_epi8(_mm_slli_epi16(tens, 3), _mm_add_epi8(tens, tens))));
+        lastTwoDigits[kNoNumber] = 1;
+        const unsigned ends = inside & ~(inside >> 1);  // each number's last digit
+        const unsigned threeDigits = inside & inside >> 1 & inside >> 2;
+        const int stored = threeDigits == 0 ? TwoDigitNumbers(lastTwoDigits, ends)
+                                            : ThreeDigitNumbers(units, digitBytes, lastTwoDigits, ends, threeDigits);
+        if (stored < 0) return 0;
         token.kind = TokenKind::Sequence;
         token.byte = bytes[2 + end];
         token.parameters = parameters_.data();
@@ -185,6 +178,42 @@ private:
         return 0;
 #endif
     }
+
+#if defined(__SSE2__)
+    static constexpr unsigned kNoNumber = 16;
+
+    // The common sequence: no number past 99. The first two (the ones a cursor placement
+    // reads) are taken without a branch, as how many a sequence holds is hard to foresee.
+    // Sixteen bytes hold at most eight numbers, so all are kept.
+    int TwoDigitNumbers(const uint8_t* lastTwoDigits, unsigned ends) {
+        static_assert(kStoredParameters >= 8);
+        const unsigned second = ends & (ends - 1);
+        const unsigned rest = second & (second - 1);
+        parameters_[0] = lastTwoDigits[__builtin_ctz(ends | 1u << kNoNumber)];
+        parameters_[1] = lastTwoDigits[__builtin_ctz(second | 1u << kNoNumber)];
+        int stored = (ends != 0) + (second != 0);
+        for (unsigned left = rest; left != 0; left &= left - 1)
+            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[__builtin_ctz(left)];
+        return stored;
+    }
+
+    // A number of three digits adds its hundreds; four digits are for the careful road (-1).
+    int ThreeDigitNumbers(__m128i units, __m128i digitBytes, const uint8_t* lastTwoDigits, unsigned ends,
+                          unsigned threeDigits) {
+        if ((threeDigits & threeDigits >> 1) != 0) return -1;
+        alignas(16) uint8_t hundreds[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(hundreds),
+                        _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1)));
+        parameters_[0] = 1;
+        parameters_[1] = 1;
+        int stored = 0;
+        for (; ends != 0; ends &= ends - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[at] + 100 * hundreds[at];
+        }
+        return stored;
+    }
+#endif
 
 #if defined(__SSE2__)
     // The last bytes of a text, fewer than sixteen, padded with zeros (no digit or

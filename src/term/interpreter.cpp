@@ -65,6 +65,11 @@ void LocalScreen::SetWindow(int left, int top, int right, int bottom) {
     }
     row_ = savedRow_ = top_;
     column_ = savedColumn_ = left_;
+    for (int number = 0; number < static_cast<int>(placeRows_.size()); ++number) {
+        const int counted = std::max(number, 1);  // 0 and a number not given both mean 1
+        placeRows_[static_cast<size_t>(number)] = static_cast<uint8_t>(ClampRow(counted + top_ - 1));
+        placeColumns_[static_cast<size_t>(number)] = static_cast<uint8_t>(ClampColumn(counted + left_ - 1));
+    }
 }
 
 void LocalScreen::InterpretText(std::string_view text) {
@@ -232,9 +237,9 @@ void LocalScreen::ShowGlyph(uint8_t b) {
 
 // ESC [ row ; column H (or f): to a place counted from the window's corner.
 [[gnu::always_inline]] inline void LocalScreen::CursorPosition(const int* parameters) {
-    const int row = parameters[0] == 0 ? 1 : parameters[0];
-    const int column = parameters[1] == 0 ? 1 : parameters[1];
-    MoveTo(row + top_ - 1, column + left_ - 1);
+    const int last = static_cast<int>(placeRows_.size()) - 1;
+    row_ = placeRows_[static_cast<size_t>(std::min(parameters[0], last))];
+    column_ = placeColumns_[static_cast<size_t>(std::min(parameters[1], last))];
 }
 
 // ESC [ s: remember the cursor.

@@ -23,7 +23,7 @@ public:
     // ... and patterns may be played from inside patterns this many levels deep.
     static constexpr int kPatternDepthLimit = 4;
 
-    explicit LocalScreen(ScreenSurface& surface) : surface_(surface) {}
+    explicit LocalScreen(ScreenSurface& surface) : surface_(surface) { SetWindow(left_, top_, right_, bottom_); }
 
     void ResetLocalScreen(bool monochrome, bool avatarEnabled);
     void SetWindow(int left, int top, int right, int bottom);
@@ -115,6 +115,10 @@ private:
     int top_ = 1;
     int right_ = 80;
     int bottom_ = 23;
+    // Where ESC [ row ; column H puts the cursor for each number, counted from the window's
+    // corner and kept inside it; every number from the last on lands at the window's edge.
+    std::array<uint8_t, 256> placeRows_{};
+    std::array<uint8_t, 256> placeColumns_{};
     int savedRow_ = 1;
     int savedColumn_ = 1;
     bool monochrome_ = false;
