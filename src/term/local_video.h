@@ -2,7 +2,9 @@
 // The local 80x25 text screen: the cell array the interpreter and the status
 // bar write into, with the few operations a PC's video BIOS gave.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -34,24 +36,42 @@ public:
                             uint8_t attribute) = 0;
 };
 
-// Glyph and attribute into `count` cells from `cell`. Eight at a time where the machine
-// can, the last eight stored again where the count is not a multiple (the same cells
-// twice), so a run of any length takes no loop of single cells.
+// Glyph and attribute into `count` cells from `cell`, never reading past the glyphs given.
+// Runs come in every length, so each size takes a fixed set of stores that overlap as the
+// count needs (the same cells stored twice) rather than a loop whose end is hard to foresee.
 inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t attribute) {
-    int i = 0;
 #if defined(__SSE2__)
-    if (count >= 8) {
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-        const auto store8 = [&](int at) {
-            const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
-        };
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    const auto store8 = [&](int at) {
+        const __m128i block = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(glyphs + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
+    };
+    const auto store4 = [&](int at) {
+        uint32_t four;
+        std::memcpy(&four, glyphs + at, 4);
+        const __m128i block = _mm_cvtsi32_si128(static_cast<int>(four));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
+    };
+    if (count > 32) {
+        int i = 0;
         for (; i + 8 <= count; i += 8) store8(i);
         if (i < count) store8(count - 8);
         return;
     }
+    if (count >= 8) {
+        store8(0);
+        store8(std::min(8, count - 8));
+        store8(std::max(count - 16, 0));
+        store8(count - 8);
+        return;
+    }
+    if (count >= 4) {
+        store4(0);
+        store4(count - 4);
+        return;
+    }
 #endif
-    for (; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         cell[2 * i] = glyphs[i];
         cell[2 * i + 1] = attribute;
     }
