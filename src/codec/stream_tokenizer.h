@@ -78,7 +78,8 @@ public:
     // token stay good until the next call. Every byte belongs to one token: a token's bytes
     // are those taken by the calls since the last token, this one's included, so a reader
     // can copy or drop them exactly.
-    size_t Next(const uint8_t* bytes, size_t count, StreamToken& token) {
+    // Always inlined: a reader pays for a call per token otherwise, and tokens are short.
+    [[gnu::always_inline]] size_t Next(const uint8_t* bytes, size_t count, StreamToken& token) {
         token.kind = TokenKind::None;
         if (phase_ == Phase::Idle && count > 0) {
             const uint8_t b = bytes[0];
