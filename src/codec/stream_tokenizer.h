@@ -109,6 +109,41 @@ public:
         return NextSlow(bytes, count, token);
     }
 
+    // The common tokens in a row, each handed to `reader` as soon as it is read, with no
+    // token between: glyph runs as reader.Text(glyphs, count), sequences read in one go as
+    // reader.Sequence(final, parameters, parameterCount), and controls as reader.Control(byte).
+    // Stops before the first byte that Next must read (an ESC that opens no whole sequence,
+    // an AVATAR command, anything while a token is open) and says how many bytes it took;
+    // what it hands over is what Next would have given for the same bytes.
+    template <class Reader>
+    [[gnu::always_inline]] size_t ReadCommon(const uint8_t* bytes, size_t count, Reader& reader) {
+        if (phase_ != Phase::Idle) return 0;
+        const uint8_t* at = bytes;
+        const uint8_t* const end = bytes + count;
+        while (at < end) {
+            const uint8_t b = *at;
+            const size_t left = static_cast<size_t>(end - at);
+            if (kGlyphs[b]) {
+                const size_t run = GlyphRunLength(at, left);
+                reader.Text(at, run);
+                at += run;
+            } else if (b == kEscape) {
+                if (left <= 2 || at[1] != '[') break;
+                StreamToken token;
+                const size_t taken = WholeSequence(at, left, token);
+                if (taken == 0) break;
+                reader.Sequence(token.byte, token.parameters, token.parameterCount);
+                at += taken;
+            } else if (avatarEnabled_ && (b == kAvatarLead || b == kRepeatLead)) {
+                break;
+            } else {
+                reader.Control(b);
+                ++at;
+            }
+        }
+        return static_cast<size_t>(at - bytes);
+    }
+
     Phase CurrentPhase() const { return phase_; }
     size_t MusicTextLength() const { return musicLength_; }
     bool CollectingArguments() const { return phase_ == Phase::AvatarArguments; }

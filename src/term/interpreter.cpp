@@ -87,12 +87,25 @@ void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
 
 // ---- Feeding ----
 
+struct LocalScreen::CommonTokens {
+    LocalScreen& screen;
+    void Text(const uint8_t* glyphs, size_t count) { screen.ShowText(glyphs, count); }
+    void Sequence(uint8_t final, const int* parameters, int parameterCount) {
+        screen.Sequence(final, parameters, parameterCount);
+    }
+    void Control(uint8_t b) { screen.Control(b); }
+};
+
+// The common tokens go straight to the screen; the others, one at a time, as tokens.
 void LocalScreen::Feed(const uint8_t* bytes, size_t count) {
     if (patternDepth_ > 0) return FeedPattern(bytes, count);
     cells_ = surface_.CellArray();
+    CommonTokens common{*this};
     StreamToken token;
     size_t i = 0;
     while (i < count) {
+        i += tokenizer_.ReadCommon(bytes + i, count - i, common);
+        if (i == count) break;
         i += tokenizer_.Next(bytes + i, count - i, token);
         Apply(token);
     }
@@ -115,12 +128,12 @@ void LocalScreen::FeedPattern(const uint8_t* bytes, size_t count) {
 // Text and sequences first: a branch each is foreseen better than one jump through a table.
 [[gnu::always_inline]] inline void LocalScreen::Apply(const StreamToken& token) {
     if (token.kind == TokenKind::Text) return ShowText(token.bytes, token.length);
-    if (token.kind == TokenKind::Sequence) return Sequence(token);
+    if (token.kind == TokenKind::Sequence) return Sequence(token.byte, token.parameters, token.parameterCount);
     switch (token.kind) {
         case TokenKind::None: break;
         case TokenKind::Text: ShowText(token.bytes, token.length); break;
         case TokenKind::Control: Control(token.byte); break;
-        case TokenKind::Sequence: Sequence(token); break;
+        case TokenKind::Sequence: Sequence(token.byte, token.parameters, token.parameterCount); break;
         case TokenKind::Music: break;     // never played
         case TokenKind::CutShort: break;  // dropped; the byte that ended it comes next
         case TokenKind::Avatar: Avatar(token); break;
@@ -167,7 +180,7 @@ int LocalScreen::SegmentAtCursor(size_t count) const {
 // ---- Controls ----
 
 // ^V and ^Y come here only with AVATAR off, and are dropped.
-void LocalScreen::Control(uint8_t b) {
+[[gnu::always_inline]] inline void LocalScreen::Control(uint8_t b) {
     if (b == 13) return CarriageReturn();
     if (b == 10) return LineFeed();
     if (b == 12) return FormFeed();
@@ -183,7 +196,7 @@ void LocalScreen::FormFeed() {
 }
 
 // CR: back to the window's left edge.
-void LocalScreen::CarriageReturn() { column_ = left_; }
+inline void LocalScreen::CarriageReturn() { column_ = left_; }
 
 // LF: down one row, scrolling the window up at its bottom; the column stays.
 void LocalScreen::LineFeed() {
@@ -216,12 +229,12 @@ void LocalScreen::ShowGlyph(uint8_t b) {
 // ---- ANSI sequences ----
 
 // Counts: 0 and a missing number both mean 1.
-[[gnu::always_inline]] inline void LocalScreen::Sequence(const StreamToken& token) {
-    if (token.byte == 'H') return CursorPosition(token.parameters);
-    if (token.byte == 'm') return SelectGraphicRendition(token.parameters, token.parameterCount);
-    const int first = token.parameters[0] == 0 ? 1 : token.parameters[0];
-    switch (token.byte) {
-        case 'H': case 'f': CursorPosition(token.parameters); break;
+[[gnu::always_inline]] inline void LocalScreen::Sequence(uint8_t final, const int* parameters, int parameterCount) {
+    if (final == 'H') return CursorPosition(parameters);
+    if (final == 'm') return SelectGraphicRendition(parameters, parameterCount);
+    const int first = parameters[0] == 0 ? 1 : parameters[0];
+    switch (final) {
+        case 'H': case 'f': CursorPosition(parameters); break;
         case 'A': MoveTo(row_ - first, column_); break;     // up, not past the top
         case 'B': MoveTo(row_ + first, column_); break;     // down, not past the bottom
         case 'C': MoveTo(row_, column_ + first); break;     // right, not past the edge
@@ -230,7 +243,7 @@ void LocalScreen::ShowGlyph(uint8_t b) {
         case 'u': RestorePosition(); break;
         case 'J': EraseDisplay(); break;
         case 'K': EraseLine(); break;
-        case 'm': SelectGraphicRendition(token.parameters, token.parameterCount); break;
+        case 'm': SelectGraphicRendition(parameters, parameterCount); break;
         default: break;  // 'n', a status request: nobody is answered
     }
 }

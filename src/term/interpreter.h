@@ -57,6 +57,9 @@ private:
                command != AvatarCommand::RepeatCharacter;
     }
 
+    // What the tokenizer hands the common tokens to, straight onto the screen.
+    struct CommonTokens;
+
     // Token by token; inside a pattern every byte fed costs one unit of the pattern's work.
     void Feed(const uint8_t* bytes, size_t count);
     void FeedPattern(const uint8_t* bytes, size_t count);
@@ -75,7 +78,7 @@ private:
     void ShowGlyph(uint8_t b);
 
     // ANSI sequences.
-    void Sequence(const StreamToken& token);
+    void Sequence(uint8_t final, const int* parameters, int parameterCount);
     void CursorPosition(const int* parameters);
     void SavePosition();
     void RestorePosition();
