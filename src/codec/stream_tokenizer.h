@@ -89,16 +89,9 @@ public:
                 if (taken > 0) return taken;
             }
             if (b == kAvatarLead || b == kRepeatLead) {
-                if (avatarEnabled_ && b == kAvatarLead && count > 1) {
-                    const size_t taken = WholeAvatarCommand(bytes, count, token);
+                if (avatarEnabled_) {
+                    const size_t taken = WholeAvatarToken(bytes, count, token);
                     if (taken > 0) return taken;
-                }
-                if (avatarEnabled_ && b == kRepeatLead && count > 2) {
-                    token.kind = TokenKind::Avatar;
-                    token.command = AvatarCommand::RepeatCharacter;
-                    token.bytes = bytes + 1;
-                    token.length = 2;
-                    return 3;
                 }
             } else if (b != kEscape) {  // CR, LF and the other controls: one byte each
                 token.kind = TokenKind::Control;
@@ -111,9 +104,10 @@ public:
 
     // The common tokens in a row, each handed to `reader` as soon as it is read, with no
     // token between: glyph runs as reader.Text(glyphs, count), sequences read in one go as
-    // reader.Sequence(final, parameters, parameterCount), and controls as reader.Control(byte).
-    // Stops before the first byte that Next must read (an ESC that opens no whole sequence,
-    // an AVATAR command, anything while a token is open) and says how many bytes it took;
+    // reader.Sequence(final, parameters, parameterCount), controls as reader.Control(byte) and
+    // whole AVATAR commands as reader.Avatar(token). Stops before the first byte that Next
+    // must read (an ESC that opens no whole sequence, a command cut by the end of the text,
+    // anything while a token is open) and says how many bytes it took;
     // what it hands over is what Next would have given for the same bytes.
     template <class Reader>
     [[gnu::always_inline]] size_t ReadCommon(const uint8_t* bytes, size_t count, Reader& reader) {
@@ -135,7 +129,12 @@ public:
                 reader.Sequence(token.byte, token.parameters, token.parameterCount);
                 at += taken;
             } else if (avatarEnabled_ && (b == kAvatarLead || b == kRepeatLead)) {
-                break;
+                StreamToken token;
+                const size_t taken = WholeAvatarToken(at, left, token);
+                if (taken == 0) break;
+                at += taken;
+                reader.Avatar(token);
+                if (phase_ != Phase::Idle) break;  // a pattern played may leave a token open
             } else {
                 reader.Control(b);
                 ++at;
@@ -168,6 +167,17 @@ private:
         token.bytes = bytes;
         token.length = run;
         return run;
+    }
+
+    // ^V or ^Y with all that follows it there, read where it lies; 0 for any other.
+    size_t WholeAvatarToken(const uint8_t* bytes, size_t count, StreamToken& token) {
+        if (bytes[0] == kAvatarLead) return count > 1 ? WholeAvatarCommand(bytes, count, token) : 0;
+        if (count <= 2) return 0;
+        token.kind = TokenKind::Avatar;
+        token.command = AvatarCommand::RepeatCharacter;
+        token.bytes = bytes + 1;
+        token.length = 2;
+        return 3;
     }
 
     static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }

@@ -94,6 +94,7 @@ struct LocalScreen::CommonTokens {
         screen.Sequence(final, parameters, parameterCount);
     }
     void Control(uint8_t b) { screen.Control(b); }
+    void Avatar(const StreamToken& token) { screen.Avatar(token); }
 };
 
 // The common tokens go straight to the screen; the others, one at a time, as tokens.
