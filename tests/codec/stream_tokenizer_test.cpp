@@ -103,6 +103,47 @@ std::vector<std::string> Tokens(StreamTokenizer& tokenizer, const std::vector<st
     return transcript.Lines();
 }
 
+// The same, with the common tokens handed over by ReadCommon and the rest by Next, as the
+// screen reads the stream: both roads must give the same tokens.
+struct CommonRun {
+    Transcript& transcript;
+    void Text(const uint8_t* glyphs, size_t count) { Add(TokenKind::Text, [&](StreamToken& t) { t.bytes = glyphs; t.length = count; }); }
+    void Sequence(uint8_t final, const int* parameters, int parameterCount) {
+        Add(TokenKind::Sequence, [&](StreamToken& t) {
+            t.byte = final;
+            t.parameters = parameters;
+            t.parameterCount = parameterCount;
+        });
+    }
+    void Control(uint8_t b) { Add(TokenKind::Control, [&](StreamToken& t) { t.byte = b; }); }
+    void Avatar(const StreamToken& token) { transcript.Add(token); }
+
+    template <class Fill>
+    void Add(TokenKind kind, Fill fill) {
+        StreamToken token;
+        token.kind = kind;
+        fill(token);
+        transcript.Add(token);
+    }
+};
+
+std::vector<std::string> TokensThroughCommonRuns(StreamTokenizer& tokenizer, const std::vector<std::string>& pieces) {
+    Transcript transcript;
+    CommonRun common{transcript};
+    for (const std::string& piece : pieces) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
+        size_t i = 0;
+        while (i < piece.size()) {
+            i += tokenizer.ReadCommon(bytes + i, piece.size() - i, common);
+            if (i == piece.size()) break;
+            StreamToken token;
+            i += tokenizer.Next(bytes + i, piece.size() - i, token);
+            transcript.Add(token);
+        }
+    }
+    return transcript.Lines();
+}
+
 struct StreamCase {
     const char* what;
     std::string bytes;
@@ -129,6 +170,16 @@ TEST_P(Streams, GiveTheSameTokensWholeAndSplitAtEveryByte) {
     StreamTokenizer bytewise;
     bytewise.Reset(c.avatar);
     EXPECT_EQ(Tokens(bytewise, single), c.tokens) << c.what << " byte by byte";
+}
+
+TEST_P(Streams, GiveTheSameTokensThroughTheCommonRunWholeAndSplitAtEveryByte) {
+    const StreamCase& c = GetParam();
+    for (size_t split = 0; split < c.bytes.size(); ++split) {
+        StreamTokenizer tokenizer;
+        tokenizer.Reset(c.avatar);
+        EXPECT_EQ(TokensThroughCommonRuns(tokenizer, {c.bytes.substr(0, split), c.bytes.substr(split)}), c.tokens)
+            << c.what << " split at " << split;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
