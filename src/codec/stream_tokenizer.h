@@ -189,24 +189,30 @@ private:
     // sixteen bytes at once, and each number is read without a branch per digit.
     size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
 #if defined(__SSE2__)
-        const __m128i block = count >= 18 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2))
-                                          : ShortBlock(bytes + 2, count - 2);
+        // Where the sequence's end may lie: within the sixteen, and before the end of the text.
+        __m128i block;
+        unsigned limit = 16;
+        if (count >= 18) {
+            block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2));
+        } else {
+            block = ShortBlock(bytes + 2, count - 2);
+            limit = static_cast<unsigned>(count - 2);
+        }
         const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
         const __m128i digitBytes = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
         const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digitBytes));
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
-        if (end == 16 || 2 + end >= count || !(*finals_)[bytes[2 + end]]) return 0;
+        if (end >= limit || !(*finals_)[bytes[2 + end]]) return 0;
         const unsigned inside = digits & ((1u << end) - 1);
         // Every place's number as if one ended there: its last two digits (a separator
         // counts 0). Ten times a digit stays inside its byte, so the shifts work on all
-        // sixteen at once. Place 16 stands for a number not given, which reads 1.
+        // sixteen at once.
         const __m128i units = _mm_and_si128(values, digitBytes);
         const __m128i tens = _mm_slli_si128(units, 1);
-        alignas(16) uint8_t lastTwoDigits[32];
+        alignas(16) uint8_t lastTwoDigits[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(lastTwoDigits),
                         _mm_add_epi8(units, _mm_add_epi8(_mm_slli_epi16(tens, 3), _mm_add_epi8(tens, tens))));
-        lastTwoDigits[kNoNumber] = 1;
         const unsigned ends = inside & ~(inside >> 1);  // each number's last digit
         const unsigned threeDigits = inside & inside >> 1 & inside >> 2;
         const int stored = threeDigits == 0 ? TwoDigitNumbers(lastTwoDigits, ends)
@@ -226,20 +232,14 @@ private:
     }
 
 #if defined(__SSE2__)
-    static constexpr unsigned kNoNumber = 16;
-
-    // The common sequence: no number past 99. The first two (the ones a cursor placement
-    // reads) are taken without a branch, as how many a sequence holds is hard to foresee.
-    // Sixteen bytes hold at most eight numbers, so all are kept.
+    // The common sequence: no number past 99. Sixteen bytes hold at most eight numbers, so
+    // all are kept.
     int TwoDigitNumbers(const uint8_t* lastTwoDigits, unsigned ends) {
         static_assert(kStoredParameters >= 8);
-        const unsigned second = ends & (ends - 1);
-        const unsigned rest = second & (second - 1);
-        parameters_[0] = lastTwoDigits[__builtin_ctz(ends | 1u << kNoNumber)];
-        parameters_[1] = lastTwoDigits[__builtin_ctz(second | 1u << kNoNumber)];
-        int stored = (ends != 0) + (second != 0);
-        for (unsigned left = rest; left != 0; left &= left - 1)
-            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[__builtin_ctz(left)];
+        parameters_[0] = 1;
+        parameters_[1] = 1;
+        int stored = 0;
+        for (; ends != 0; ends &= ends - 1) parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[__builtin_ctz(ends)];
         return stored;
     }
 
