@@ -93,7 +93,11 @@ struct LocalScreen::CommonTokens {
     void Sequence(uint8_t final, const int* parameters, int parameterCount) {
         screen.Sequence(final, parameters, parameterCount);
     }
-    void Control(uint8_t b) { screen.Control(b); }
+    void Control(uint8_t b) {
+        if (b == 13) return screen.CarriageReturn();  // the two of every line, before the rest
+        if (b == 10) return screen.LineFeed();
+        screen.Control(b);
+    }
     void Avatar(const StreamToken& token) { screen.Avatar(token); }
 };
 
