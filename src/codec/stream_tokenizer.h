@@ -232,15 +232,9 @@ private:
     }
 
 #if defined(__SSE2__)
-    // The common sequence: no number past 99. Sixteen bytes hold at most eight numbers, so
-    // all are kept.
+    // The common sequence: no number past 99.
     int TwoDigitNumbers(const uint8_t* lastTwoDigits, unsigned ends) {
-        static_assert(kStoredParameters >= 8);
-        parameters_[0] = 1;
-        parameters_[1] = 1;
-        int stored = 0;
-        for (; ends != 0; ends &= ends - 1) parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[__builtin_ctz(ends)];
-        return stored;
+        return StoreNumbers(ends, [&](unsigned at) { return static_cast<int>(lastTwoDigits[at]); });
     }
 
     // A number of three digits adds its hundreds; four digits are for the careful road (-1).
@@ -250,13 +244,19 @@ private:
         alignas(16) uint8_t hundreds[16];
         _mm_store_si128(reinterpret_cast<__m128i*>(hundreds),
                         _mm_and_si128(_mm_slli_si128(units, 2), _mm_slli_si128(digitBytes, 1)));
+        return StoreNumbers(ends, [&](unsigned at) { return lastTwoDigits[at] + 100 * hundreds[at]; });
+    }
+
+    // Each number, ending at a set bit of `ends`, kept in turn; the first two read 1 when not
+    // given. Sixteen bytes hold at most eight numbers, so all are kept.
+    template <class NumberAt>
+    int StoreNumbers(unsigned ends, NumberAt numberAt) {
+        static_assert(kStoredParameters >= 8);
         parameters_[0] = 1;
         parameters_[1] = 1;
         int stored = 0;
-        for (; ends != 0; ends &= ends - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
-            parameters_[static_cast<size_t>(stored++)] = lastTwoDigits[at] + 100 * hundreds[at];
-        }
+        for (; ends != 0; ends &= ends - 1)
+            parameters_[static_cast<size_t>(stored++)] = numberAt(static_cast<unsigned>(__builtin_ctz(ends)));
         return stored;
     }
 #endif
