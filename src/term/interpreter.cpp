@@ -93,11 +93,7 @@ struct LocalScreen::CommonTokens {
     void Sequence(uint8_t final, const int* parameters, int parameterCount) {
         screen.Sequence(final, parameters, parameterCount);
     }
-    void Control(uint8_t b) {
-        if (b == 13) return screen.CarriageReturn();  // the two of every line, before the rest
-        if (b == 10) return screen.LineFeed();
-        screen.Control(b);
-    }
+    void Control(uint8_t b) { screen.Control(b); }
     void Avatar(const StreamToken& token) { screen.Avatar(token); }
 };
 
@@ -184,10 +180,16 @@ int LocalScreen::SegmentAtCursor(size_t count) const {
 
 // ---- Controls ----
 
-// ^V and ^Y come here only with AVATAR off, and are dropped.
+// CR and LF, the two of every line, are told apart first and on their own: the compiler
+// would otherwise fold them with the rest into one jump through a table.
 [[gnu::always_inline]] inline void LocalScreen::Control(uint8_t b) {
     if (b == 13) return CarriageReturn();
     if (b == 10) return LineFeed();
+    OtherControl(b);
+}
+
+// ^V and ^Y come here only with AVATAR off, and are dropped.
+void LocalScreen::OtherControl(uint8_t b) {
     if (b == 12) return FormFeed();
     if (b == 8) return Backspace();
     if (b == 9) return Tab();

@@ -70,6 +70,7 @@ private:
 
     // Controls.
     void Control(uint8_t b);
+    void OtherControl(uint8_t b);  // FF, BS, TAB
     void FormFeed();
     void CarriageReturn();
     void LineFeed();
