@@ -85,7 +85,7 @@ public:
             const uint8_t b = bytes[0];
             if (kGlyphs[b]) return TextRun(bytes, count, token);
             if (b == kEscape && count > 2 && bytes[1] == '[') {
-                const size_t taken = WholeSequence(bytes, count, token);
+                const size_t taken = WholeSequence(bytes, count, token, [](uint64_t) { return false; });
                 if (taken > 0) return taken;
             }
             if (b == kAvatarLead || b == kRepeatLead) {
@@ -104,8 +104,12 @@ public:
 
     // The common tokens in a row, each handed to `reader` as soon as it is read, with no
     // token between: glyph runs as reader.Text(glyphs, count), sequences read in one go as
-    // reader.Sequence(final, parameters, parameterCount), controls as reader.Control(byte) and
-    // whole AVATAR commands as reader.Avatar(token). Stops before the first byte that Next
+    // reader.Sequence(final, parameters, parameterCount, key), controls as reader.Control(byte)
+    // and whole AVATAR commands as reader.Avatar(token). A sequence of at most eight bytes
+    // after ESC "[" is first shown as its key (those bytes as one number, never 0; the same
+    // bytes always give the same key and the same numbers) to reader.Recall(key), which
+    // returns true when it has acted on the key alone: its numbers are not read then. A
+    // longer sequence comes with key 0. Stops before the first byte that Next
     // must read (an ESC that opens no whole sequence, a command cut by the end of the text,
     // anything while a token is open) and says how many bytes it took;
     // what it hands over is what Next would have given for the same bytes.
@@ -124,9 +128,14 @@ public:
             } else if (b == kEscape) {
                 if (left <= 2 || at[1] != '[') break;
                 StreamToken token;
-                const size_t taken = WholeSequence(at, left, token);
+                uint64_t key = 0;
+                const size_t taken = WholeSequence(at, left, token, [&](uint64_t shown) {
+                    key = shown;
+                    return reader.Recall(shown);
+                });
                 if (taken == 0) break;
-                reader.Sequence(token.byte, token.parameters, token.parameterCount);
+                if (token.kind == TokenKind::Sequence)
+                    reader.Sequence(token.byte, token.parameters, token.parameterCount, key);
                 at += taken;
             } else if (avatarEnabled_ && (b == kAvatarLead || b == kRepeatLead)) {
                 StreamToken token;
@@ -186,8 +195,11 @@ private:
     // A sequence that lies whole in the sixteen bytes after ESC "[", with at most the
     // numbers kept and none longer than three digits, read in one go; 0 for any other,
     // which the byte-wise road then reads. The digits and separators are found for all
-    // sixteen bytes at once, and each number is read without a branch per digit.
-    size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token) {
+    // sixteen bytes at once, and each number is read without a branch per digit. A short
+    // sequence's key goes to `recall` first; when it returns true, the sequence is taken
+    // with no token (None).
+    template <class Recall>
+    size_t WholeSequence(const uint8_t* bytes, size_t count, StreamToken& token, Recall recall) {
 #if defined(__SSE2__)
         // Where the sequence's end may lie: within the sixteen, and before the end of the text.
         __m128i block;
@@ -204,6 +216,7 @@ private:
         const unsigned separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(';'))));
         const unsigned end = static_cast<unsigned>(__builtin_ctz(~(digits | separators)));  // 16: no end in sight
         if (end >= limit || !(*finals_)[bytes[2 + end]]) return 0;
+        if (end < 8 && recall(ShortSequenceKey(block, end))) return 3 + end;
         const unsigned inside = digits & ((1u << end) - 1);
         // Every place's number as if one ended there: its last two digits (a separator
         // counts 0). Ten times a digit stays inside its byte, so the shifts work on all
@@ -227,11 +240,17 @@ private:
         (void)bytes;
         (void)count;
         (void)token;
+        (void)recall;
         return 0;
 #endif
     }
 
 #if defined(__SSE2__)
+    // The bytes after ESC "[" up to the final at `end` (below 8), in order from the lowest.
+    static uint64_t ShortSequenceKey(__m128i block, unsigned end) {
+        return static_cast<uint64_t>(_mm_cvtsi128_si64(block)) & (~uint64_t{0} >> (8 * (7 - end)));
+    }
+
     // The common sequence: no number past 99.
     int TwoDigitNumbers(const uint8_t* lastTwoDigits, unsigned ends) {
         return StoreNumbers(ends, [&](unsigned at) { return static_cast<int>(lastTwoDigits[at]); });
@@ -278,6 +297,25 @@ private:
         size_t run = 2;
 #if defined(__SSE2__)
         const __m128i highestControl = _mm_set1_epi8(31);
+        const auto lowBytes = [&](size_t at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block)));
+        };
+        // A run that outlasts its first sixteen bytes most often ends inside the next 48:
+        // those are looked at in one go, with no loop whose end depends on the run's length.
+        if (count >= 66) {
+            uint64_t mask = lowBytes(2);
+            size_t looked = 18;
+            if (mask == 0) {
+                mask = lowBytes(18) << 16 | lowBytes(34) << 32 | lowBytes(50) << 48;
+                looked = 66;
+            }
+            for (; mask != 0; mask &= mask - 1) {
+                const size_t at = 2 + static_cast<size_t>(__builtin_ctzll(mask));
+                if (!kGlyphs[bytes[at]]) return at;
+            }
+            run = looked;
+        }
         for (; run + 16 <= count; run += 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
             const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block);

@@ -9,12 +9,8 @@ namespace {
 // ANSI numbers red as 1 and blue as 4; the PC the other way round.
 constexpr std::array<uint8_t, 8> kColourMap{0, 4, 2, 6, 1, 5, 3, 7};
 
-// What a rendition number below 48 does to the attribute: keep these bits, then set
-// those. Reverse (7) is worked out apart; a monochrome adapter ignores colours.
-struct RenditionEffect {
-    uint8_t keep = 0xFF;
-    uint8_t set = 0;
-};
+// What each rendition number below 48 does. Reverse (7) is worked out apart; a monochrome
+// adapter ignores colours.
 using RenditionTable = std::array<RenditionEffect, 48>;
 
 constexpr RenditionTable RenditionsOf(bool monochrome) {
@@ -32,18 +28,33 @@ constexpr RenditionTable RenditionsOf(bool monochrome) {
 constexpr RenditionTable kColourRenditions = RenditionsOf(false);
 constexpr RenditionTable kMonochromeRenditions = RenditionsOf(true);
 
-uint8_t Rendition(const RenditionTable& table, uint8_t attribute, int value) {
-    if (value == 7)  // reverse: the 3-bit colours swap, bright and blink stay
-        return static_cast<uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
-    if (static_cast<unsigned>(value) >= table.size()) return attribute;
-    const RenditionEffect effect = table[static_cast<size_t>(value)];
+constexpr int kReverse = 7;
+
+// A number past the table's end does nothing.
+RenditionEffect EffectOf(const RenditionTable& table, int value) {
+    return static_cast<unsigned>(value) < table.size() ? table[static_cast<size_t>(value)] : RenditionEffect{};
+}
+
+uint8_t Applied(RenditionEffect effect, uint8_t attribute) {
     return static_cast<uint8_t>((attribute & effect.keep) | effect.set);
+}
+
+// One effect and then another, as one.
+RenditionEffect Then(RenditionEffect first, RenditionEffect second) {
+    return {static_cast<uint8_t>(first.keep & second.keep), static_cast<uint8_t>((first.set & second.keep) | second.set)};
+}
+
+uint8_t Rendition(const RenditionTable& table, uint8_t attribute, int value) {
+    if (value == kReverse)  // the 3-bit colours swap, bright and blink stay
+        return static_cast<uint8_t>((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
+    return Applied(EffectOf(table, value), attribute);
 }
 
 }  // namespace
 
 void LocalScreen::ResetLocalScreen(bool monochrome, bool avatarEnabled) {
     monochrome_ = monochrome;
+    remembered_.fill(RememberedSequence{});
     attribute_ = 7;
     tokenizer_.Reset(avatarEnabled);
     insertMode_ = false;
@@ -90,8 +101,10 @@ void LocalScreen::SetCursor(int row, int column) { MoveTo(row, column); }
 struct LocalScreen::CommonTokens {
     LocalScreen& screen;
     void Text(const uint8_t* glyphs, size_t count) { screen.ShowText(glyphs, count); }
-    void Sequence(uint8_t final, const int* parameters, int parameterCount) {
+    bool Recall(uint64_t key) { return screen.RecallSequence(key); }
+    void Sequence(uint8_t final, const int* parameters, int parameterCount, uint64_t key) {
         screen.Sequence(final, parameters, parameterCount);
+        if (key != 0) screen.RememberSequence(key, final, parameters, parameterCount);
     }
     void Control(uint8_t b) { screen.Control(b); }
     void Avatar(const StreamToken& token) { screen.Avatar(token); }
@@ -293,6 +306,42 @@ void LocalScreen::SelectGraphicRendition(const int* parameters, int parameterCou
     uint8_t attribute = attribute_;
     for (int i = 0; i < count; ++i) attribute = Rendition(table, attribute, values[i]);
     attribute_ = attribute;
+}
+
+// ---- Short sequences by their bytes ----
+
+[[gnu::always_inline]] inline bool LocalScreen::RecallSequence(uint64_t key) {
+    const RememberedSequence& remembered = remembered_[RememberedSlot(key)];
+    if (remembered.key != key) return false;
+    if (remembered.final == 'm') {
+        attribute_ = Applied(remembered.effect, attribute_);
+        return true;
+    }
+    const int numbers[2] = {remembered.numbers[0], remembered.numbers[1]};
+    Sequence(remembered.final, numbers, 2);  // none but a rendition reads past the second
+    return true;
+}
+
+// A rendition's numbers fold into one effect, except reverse, which swaps bits: a rendition
+// that reverses is not remembered.
+void LocalScreen::RememberSequence(uint64_t key, uint8_t final, const int* parameters, int parameterCount) {
+    RememberedSequence remembered;
+    remembered.key = key;
+    remembered.final = final;
+    if (final == 'm') {
+        const RenditionTable& table = monochrome_ ? kMonochromeRenditions : kColourRenditions;
+        RenditionEffect folded;
+        for (int i = 0; i < std::max(parameterCount, 1); ++i) {
+            const int value = parameterCount == 0 ? 0 : parameters[i];
+            if (value == kReverse) return;
+            folded = Then(folded, EffectOf(table, value));
+        }
+        remembered.effect = folded;
+    } else {
+        remembered.numbers[0] = static_cast<int16_t>(parameters[0]);
+        remembered.numbers[1] = static_cast<int16_t>(parameters[1]);
+    }
+    remembered_[RememberedSlot(key)] = remembered;
 }
 
 // ---- AVATAR commands ----

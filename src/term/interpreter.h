@@ -13,6 +13,12 @@
 
 namespace gw {
 
+// What colour and attribute numbers do to the attribute: keep these bits, then set those.
+struct RenditionEffect {
+    uint8_t keep = 0xFF;
+    uint8_t set = 0;
+};
+
 class LocalScreen {
 public:
     // Music is never played, so little of it is kept: a hostile stream cannot grow memory.
@@ -59,6 +65,21 @@ private:
 
     // What the tokenizer hands the common tokens to, straight onto the screen.
     struct CommonTokens;
+
+    // What a short sequence did, kept by its key: a sequence of the same bytes does the same
+    // again without its numbers being read. A rendition keeps its effect on the attribute,
+    // the others their first two numbers (all any of them reads).
+    struct RememberedSequence {
+        uint64_t key = 0;  // 0: none kept here
+        uint8_t final = 0;
+        RenditionEffect effect;
+        int16_t numbers[2] = {1, 1};
+    };
+    // Enough that the few hundred sequences a call sends seldom share a place.
+    static constexpr size_t kRememberedSequences = 4096;
+    static size_t RememberedSlot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    bool RecallSequence(uint64_t key);
+    void RememberSequence(uint64_t key, uint8_t final, const int* parameters, int parameterCount);
 
     // Token by token; inside a pattern every byte fed costs one unit of the pattern's work.
     void Feed(const uint8_t* bytes, size_t count);
@@ -127,6 +148,7 @@ private:
     int savedColumn_ = 1;
     bool monochrome_ = false;
     bool insertMode_ = false;
+    std::array<RememberedSequence, kRememberedSequences> remembered_{};  // emptied when the colours change
     int patternDepth_ = 0;    // patterns being played right now
     long patternWorkLeft_ = 0;  // bytes the outermost pattern may still feed
 };

@@ -37,8 +37,9 @@ public:
 };
 
 // Glyph and attribute into `count` cells from `cell`, never reading past the glyphs given.
-// Runs come in every length, so each size takes a fixed set of stores that overlap as the
-// count needs (the same cells stored twice) rather than a loop whose end is hard to foresee.
+// Runs come in every length, so each size up to 64 takes a fixed set of stores that overlap
+// as the count needs (the same cells stored twice) rather than a loop whose end is hard to
+// foresee.
 inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t attribute) {
 #if defined(__SSE2__)
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
@@ -52,16 +53,26 @@ inline void StoreCells(uint8_t* cell, const uint8_t* glyphs, int count, uint8_t 
         const __m128i block = _mm_cvtsi32_si128(static_cast<int>(four));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
     };
-    if (count > 32) {
-        int i = 0;
-        for (; i + 8 <= count; i += 8) store8(i);
-        if (i < count) store8(count - 8);
+    const auto store16 = [&](int at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at), _mm_unpacklo_epi8(block, attributes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * at + 16), _mm_unpackhi_epi8(block, attributes));
+    };
+    if (count >= 16) {
+        if (count > 64) {
+            int i = 0;
+            for (; i + 16 <= count; i += 16) store16(i);
+            if (i < count) store16(count - 16);
+            return;
+        }
+        store16(0);
+        store16(std::min(16, count - 16));
+        store16(std::min(32, count - 16));
+        store16(count - 16);
         return;
     }
     if (count >= 8) {
         store8(0);
-        store8(std::min(8, count - 8));
-        store8(std::max(count - 16, 0));
         store8(count - 8);
         return;
     }

@@ -107,8 +107,16 @@ std::vector<std::string> Tokens(StreamTokenizer& tokenizer, const std::vector<st
 // screen reads the stream: both roads must give the same tokens.
 struct CommonRun {
     Transcript& transcript;
+    bool recalls = false;  // whether every short sequence is taken as acted on by its key
+    std::vector<uint64_t> keys;  // every key shown, in turn
+
     void Text(const uint8_t* glyphs, size_t count) { Add(TokenKind::Text, [&](StreamToken& t) { t.bytes = glyphs; t.length = count; }); }
-    void Sequence(uint8_t final, const int* parameters, int parameterCount) {
+    bool Recall(uint64_t key) {
+        keys.push_back(key);
+        return recalls;
+    }
+    void Sequence(uint8_t final, const int* parameters, int parameterCount, uint64_t key) {
+        if (key == 0) keys.push_back(0);
         Add(TokenKind::Sequence, [&](StreamToken& t) {
             t.byte = final;
             t.parameters = parameters;
@@ -129,7 +137,7 @@ struct CommonRun {
 
 std::vector<std::string> TokensThroughCommonRuns(StreamTokenizer& tokenizer, const std::vector<std::string>& pieces) {
     Transcript transcript;
-    CommonRun common{transcript};
+    CommonRun common{transcript, false, {}};
     for (const std::string& piece : pieces) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
         size_t i = 0;
@@ -303,6 +311,40 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"a reply reads no music", ESC + "[MF", {"csi " + ESC + "[M", "text F"}, true},
         SpanCase{"a key in a reply's stream is one sequence", ESC + "[A" + ESC + "[2~",
                  {"csi " + ESC + "[A", "csi " + ESC + "[2~"}, true}));
+
+// A reader may act on a short sequence by its key alone, so the key must stand for its bytes
+// exactly: the same bytes the same key, other bytes another, and none for a longer sequence.
+TEST(Tokenizer, ShortSequencesHaveAKeyOfTheirOwnBytes) {
+    const std::vector<std::string> sequences{"m", "0m", "00m", "1;31m", "1;31H", "13;1m", "1;3;1m", "5H", "5;H",
+                                             ";5H", "1;2;3;4m", "123;45mx", "1;37;44m", "7;255H"};
+    std::vector<uint64_t> keys;
+    for (const std::string& sequence : sequences) {
+        Transcript transcript;
+        CommonRun reader{transcript, false, {}};
+        StreamTokenizer tokenizer;
+        tokenizer.Reset(true);
+        const std::string bytes = ESC + "[" + sequence + "tail of the text";
+        tokenizer.ReadCommon(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reader);
+        ASSERT_EQ(reader.keys.size(), 1u) << sequence;
+        EXPECT_NE(reader.keys[0], 0u) << sequence;
+        keys.push_back(reader.keys[0]);
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]) << sequences[i] << " " << sequences[j];
+
+    // Nine bytes after ESC "[": no key, and the numbers come as always.
+    Transcript transcript;
+    CommonRun reader{transcript, true, {}};
+    StreamTokenizer tokenizer;
+    tokenizer.Reset(true);
+    const std::string bytes = ESC + "[1;2;3;45m" + "a" + ESC + "[1;31m" + "b" + ESC + "[1;31m" + "c";
+    tokenizer.ReadCommon(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reader);
+    // The transcript joins texts that meet: no sequence stood between them.
+    EXPECT_EQ(transcript.Lines(), (std::vector<std::string>{"csi m 1;2;3;45", "text abc"}));
+    ASSERT_EQ(reader.keys.size(), 3u);
+    EXPECT_EQ(reader.keys[0], 0u);
+    EXPECT_EQ(reader.keys[1], reader.keys[2]);
+}
 
 TEST(Tokenizer, ReplyFinalsGiveTheNumbersOfAReport) {
     StreamTokenizer tokenizer;

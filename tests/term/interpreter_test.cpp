@@ -97,7 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"AVATAR set attribute", Bytes({22, 1, 0x1E}), false, 0x1E},
         AttributeCase{"AVATAR set attribute on monochrome too", Bytes({22, 1, 0x1E}), true, 0x1E},
         AttributeCase{"AVATAR blink on", Bytes({22, 1, 0x1E, 22, 2}), false, 0x9E},
-        AttributeCase{"FF makes cyan", ESC + "[1;33;44m\f", false, 0x03}));
+        AttributeCase{"FF makes cyan", ESC + "[1;33;44m\f", false, 0x03},
+        AttributeCase{"the same colours twice do the same", ESC + "[1;31m" + ESC + "[0m" + ESC + "[1;31m", false, 0x0C},
+        AttributeCase{"reverse twice is back where it was", ESC + "[1;33;44m" + ESC + "[7m" + ESC + "[7m", false, 0x1E},
+        AttributeCase{"reverse among others, twice", ESC + "[0;7m" + ESC + "[0;7m" + ESC + "[34m", false, 0x71}));
+
+// Colours remembered from one adapter are not played on the other.
+TEST(Interpreter, ResetToMonochromeForgetsTheColoursSeen) {
+    LocalConsole console;
+    console.Feed(ESC + "[31;44m");
+    EXPECT_EQ(console.screen.Attribute(), 0x14);
+    console.screen.ResetLocalScreen(true, true);
+    console.Feed(ESC + "[31;44m");
+    EXPECT_EQ(console.screen.Attribute(), 0x07);
+    console.screen.ResetLocalScreen(false, true);
+    console.Feed(ESC + "[31;44m");
+    EXPECT_EQ(console.screen.Attribute(), 0x14);
+}
+
+// A place seen before is counted from the window of the time.
+TEST(Interpreter, APlaceSeenBeforeIsCountedFromTheWindowNow) {
+    LocalConsole console;
+    console.Feed(ESC + "[3;4H");
+    console.screen.SetWindow(11, 6, 70, 20);
+    console.Feed(ESC + "[3;4H");
+    EXPECT_EQ(console.screen.CursorRow(), 8);
+    EXPECT_EQ(console.screen.CursorColumn(), 14);
+}
 
 TEST(Interpreter, AvatarCodesAreDroppedWhenAvatarIsOff) {
     LocalConsole console(false, false);
@@ -520,6 +546,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"patterns read where they lie",
                 Bytes({22, 25, 0, 5}) + "h" + Bytes({22, 25, 2, 'p', 'q', 3}) + Bytes({22, 25, 1, 25, 0}) +
                     Bytes({22, 25, 4, 22, 25, 1, 'r', 2}) + Bytes({22, 25, 3, 22, 25, 1}) + std::string(20, 's')},
+        RunCase{"runs of every length up to 130, each closed by a colour",
+                [] {
+                    std::string s;
+                    for (int length = 1; length <= 130; ++length)
+                        s += std::string(static_cast<size_t>(length), static_cast<char>('A' + length % 26)) + ESC + "[3" +
+                             std::to_string(length % 8) + "m";
+                    return s;
+                }()},
         RunCase{"a mixed stream", MixedStream(20'000)},
         RunCase{"a mixed stream in a window", MixedStream(20'000), 3, 2, 77, 20}));
 
