@@ -77,7 +77,11 @@ private:
     };
     // Enough that the few hundred sequences a call sends seldom share a place.
     static constexpr size_t kRememberedSequences = 4096;
-    static size_t RememberedSlot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 52); }
+    // The high bytes folded onto the low first: keys differ in few bits, and a product's top
+    // bits alone share too many places.
+    static size_t RememberedSlot(uint64_t key) {
+        return static_cast<size_t>(((key ^ key >> 29) * 0x9E3779B97F4A7C15ull) >> 52);
+    }
     bool RecallSequence(uint64_t key);
     void RememberSequence(uint64_t key, uint8_t final, const int* parameters, int parameterCount);
 
