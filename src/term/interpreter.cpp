@@ -1,6 +1,7 @@
 #include "term/interpreter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace gw {
 
@@ -418,6 +419,8 @@ void LocalScreen::RepeatCharacter(uint8_t character, size_t count) {
 void LocalScreen::PlayPattern(const uint8_t* pattern, size_t length, int count) {
     if (patternDepth_ == 0) patternWorkLeft_ = kPatternWorkLimit;
     else if (patternDepth_ >= kPatternDepthLimit) return;
+    const auto isGlyph = [](uint8_t b) { return StreamTokenizer::kGlyphs[b]; };
+    if (std::all_of(pattern, pattern + length, isGlyph)) return PlayGlyphPattern(pattern, length, count);
     ++patternDepth_;
     for (int i = 0; i < count && patternWorkLeft_ > 0; ++i) PlayPatternOnce(pattern, length);
     --patternDepth_;
@@ -440,6 +443,22 @@ void LocalScreen::PlayPatternOnce(const uint8_t* pattern, size_t length) {
         plainFrom = i;
     }
     Feed(pattern + plainFrom, length - plainFrom);
+}
+
+// Glyphs alone leave the tokenizer where it stands, so their repeats are shown as runs of
+// whole repeats, as many as the work allows: the same glyphs a repeat at a time would show.
+void LocalScreen::PlayGlyphPattern(const uint8_t* pattern, size_t length, int count) {
+    if (length == 0) return;
+    size_t left = std::min(length * static_cast<size_t>(count), static_cast<size_t>(std::max(patternWorkLeft_, 0L)));
+    patternWorkLeft_ -= static_cast<long>(left);
+    std::array<uint8_t, 2 * StreamTokenizer::kArgumentLimit> repeats;
+    const size_t copies = std::min(repeats.size() / length, (left + length - 1) / length);  // no more than are shown
+    for (size_t i = 0; i < copies; ++i) std::memcpy(repeats.data() + i * length, pattern, length);
+    while (left > 0) {
+        const size_t run = std::min(left, copies * length);
+        ShowText(repeats.data(), run);
+        left -= run;
+    }
 }
 
 // ---- Effects on the window ----

@@ -121,6 +121,7 @@ private:
     void RepeatCharacter(uint8_t character, size_t count);
     void PlayPattern(const uint8_t* pattern, size_t length, int count);
     void PlayPatternOnce(const uint8_t* pattern, size_t length);
+    void PlayGlyphPattern(const uint8_t* pattern, size_t length, int count);
 
     // Effects on the window.
     void PutCharacter(uint8_t character);
