@@ -248,7 +248,9 @@ private:
 #if defined(__SSE2__)
     // The bytes after ESC "[" up to the final at `end` (below 8), in order from the lowest.
     static uint64_t ShortSequenceKey(__m128i block, unsigned end) {
-        return static_cast<uint64_t>(_mm_cvtsi128_si64(block)) & (~uint64_t{0} >> (8 * (7 - end)));
+        uint64_t low;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&low), block);
+        return low & (~uint64_t{0} >> (8 * (7 - end)));
     }
 
     // The common sequence: no number past 99.
