@@ -185,7 +185,7 @@ int CallerLine::Send(const std::string& bytes) {
 
 int CallerLine::Hold(const std::string& bytes) {
     if (lost_) return 0;
-    held_ += speech_.ToLine(bytes);
+    speech_.AppendToLine(bytes, held_);
     FlushPastCap();
     return lost_ ? 0 : static_cast<int>(bytes.size());
 }
