@@ -20,6 +20,8 @@ constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
 
 // At most this much is drained from the kernel on a flush, so a flooding caller cannot hold it.
 constexpr size_t kFlushLimit = 65536;
+// The most that one print usually adds past the hold cap before the flush it brings.
+constexpr size_t kHoldSlack = 512;
 
 }  // namespace
 
@@ -59,7 +61,11 @@ bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) ||
 
 CallerLine::CallerLine(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), inputSocket_(IsSocketFd(inputFd)),
-      outputSocket_(IsSocketFd(outputFd)) {}
+      outputSocket_(IsSocketFd(outputFd)) {
+    // Room for a whole hold and the piece that passes the cap: held bytes are not moved
+    // again and again as a screen gathers.
+    held_.reserve(kHoldCap + kHoldSlack);
+}
 
 ssize_t CallerLine::ReadSome(char* into, size_t count) {
     if (inputSocket_) return recv(inputFd_, into, count, MSG_DONTWAIT);
