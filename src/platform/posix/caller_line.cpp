@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -95,8 +96,21 @@ void CallerLine::Fill() {
     }
 }
 
+namespace {
+
+// The system's coarse monotonic clock, on the same count as the steady clock but moving in
+// jiffies (1 to 10 ms): it costs a fraction of the fine clock, and a limit on how often the
+// kernel is asked needs no more, though it is asked between every few bytes of a picture.
+CallerLine::Clock::time_point CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return CallerLine::Clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+}  // namespace
+
 bool CallerLine::TimeToLook(Clock::time_point& last) {
-    const auto now = Clock::now();
+    const auto now = CoarseNow();
     if (now - last < kLookInterval) return false;
     last = now;
     return true;
