@@ -29,7 +29,8 @@ public:
     static constexpr size_t kHoldCap = 4096;
     // The door looks for keys and carrier between every few bytes of a picture; the kernel is
     // asked at most this often, so a screen is not hundreds of system calls. The coarse clock
-    // measures it, so a look may come up to a jiffy (1 to 10 ms) later than this.
+    // measures it, which moves a jiffy (1 to 10 ms) at a time: the kernel is asked once a
+    // jiffy at the most.
     static constexpr std::chrono::microseconds kLookInterval{1000};
     // How long the charset probe waits for the terminal's answer.
     static constexpr std::chrono::seconds kProbeWait{1};
