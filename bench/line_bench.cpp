@@ -3,7 +3,8 @@
 // the idle wait is measured on a pair of pipes and a pseudo-terminal as well. Each figure is
 // the median of five rounds or more, with their spread (slowest to fastest round); a figure
 // that misses its target is marked MISSED. Prints one table; asserts nothing.
-// Usage: bench_line_bench [PATH_TO_GALLOPWINDS]   (default: the door built beside it)
+// Usage: bench_line_bench [PATH_TO_GALLOPWINDS] [--only=picture,keys,idle,peaks,start-up]
+// (default: the door built beside it, every table)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -538,8 +539,10 @@ void PrintIdle(const std::string& program) {
 void PrintPeaks(const std::string& program, const Rounds& emptyFile) {
     constexpr double kTargetKilobytes = 4096;
     std::printf("\npeak resident memory of a whole call (VmHWM), KiB, %d calls each\n", kRounds);
-    std::printf("  %-42s %s  %s\n", "empty user.lst, board declined", gw::bench::WithSpread(emptyFile, 0).c_str(),
-                gw::bench::Below(emptyFile.Median(), kTargetKilobytes, " KiB").c_str());
+    if (!emptyFile.Empty()) {
+        std::printf("  %-42s %s  %s\n", "empty user.lst, board declined", gw::bench::WithSpread(emptyFile, 0).c_str(),
+                    gw::bench::Below(emptyFile.Median(), kTargetKilobytes, " KiB").c_str());
+    }
     for (int64_t players : {int64_t{10'000}, int64_t{4'000'000}}) {
         const fs::path folder = MakeFolder();
         WritePlayers(folder, players);
@@ -571,18 +574,34 @@ void PrintStartUp(const std::string& program) {
                 Spread(starts, "ms").c_str(), Spread(trues, "ms").c_str());
 }
 
+// The tables asked for by --only=picture,keys,idle,peaks,start-up (all when not given).
+struct Sections {
+    std::string only;
+    bool Has(const std::string& name) const {
+        return only.empty() || ("," + only + ",").find("," + name + ",") != std::string::npos;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Options meant for Google Benchmark programs (bench/run passes BENCH_ARGS to all) are not a path.
+    std::string path = GW_PROGRAM;
+    Sections sections;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--only=", 0) == 0) sections.only = arg.substr(7);
+        else if (arg[0] != '-') path = arg;
+    }
     // Absolute, since each door runs in its own folder.
-    const std::string program = fs::absolute(argc > 1 && argv[1][0] != '-' ? argv[1] : GW_PROGRAM).string();
+    const std::string program = fs::absolute(path).string();
     signal(SIGPIPE, SIG_IGN);
     std::printf("Line benchmark of %s: medians of rounds (slowest-fastest round)\n\n", program.c_str());
-    PrintPicture(program, HaveStrace());
-    const Rounds emptyFilePeak = PrintKeys(program);
-    PrintIdle(program);
-    PrintPeaks(program, emptyFilePeak);
-    PrintStartUp(program);
+    if (sections.Has("picture")) PrintPicture(program, HaveStrace());
+    // The keys' calls give the empty file's peak; without them the peaks leave that row out.
+    const Rounds emptyFilePeak = sections.Has("keys") ? PrintKeys(program) : Rounds{};
+    if (sections.Has("idle")) PrintIdle(program);
+    if (sections.Has("peaks")) PrintPeaks(program, emptyFilePeak);
+    if (sections.Has("start-up")) PrintStartUp(program);
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
+#include <string_view>
 
 #include "door/chat.h"
 #include "door/door.h"
@@ -34,10 +36,35 @@ int64_t RemainingSeconds(Door& door) {
 
 int64_t WholeMinutesLeft(int64_t remaining) { return remaining / kSecondsPerMinute + 1; }
 
+// The minutes field in two pieces, the number kept here and the rest in the settings: the time
+// check runs on every print, and most of them find the field as it was, so nothing is built then.
+struct MinutesPieces {
+    std::array<char, 24> digits{};
+    size_t start = 0, end = 0;
+    std::string_view suffix;
+
+    std::string_view Number() const { return {digits.data() + start, end - start}; }
+};
+
+MinutesPieces MinutesFieldPieces(Door& door, int64_t remaining) {
+    MinutesPieces pieces;
+    if (door.settings.numbers.showMinutes != 1) {
+        pieces.suffix = door.settings.texts.pausedText;
+        return pieces;
+    }
+    // As SignedNumberText writes it: one leading blank, which a minus sign takes the place of.
+    const auto minutes = static_cast<long>(WholeMinutesLeft(remaining));
+    char* const first = pieces.digits.data();
+    first[0] = ' ';
+    pieces.end = static_cast<size_t>(std::to_chars(first + 1, first + pieces.digits.size(), minutes).ptr - first);
+    pieces.start = minutes < 0 ? 1 : 0;
+    pieces.suffix = door.settings.texts.minutesSuffixText;
+    return pieces;
+}
+
 std::string MinutesField(Door& door, int64_t remaining) {
-    if (door.settings.numbers.showMinutes != 1) return door.settings.texts.pausedText;
-    std::string field = SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining)));
-    return field += door.settings.texts.minutesSuffixText;
+    const MinutesPieces pieces = MinutesFieldPieces(door, remaining);
+    return std::string(pieces.Number()) += pieces.suffix;
 }
 
 void WarnOfTimeRunningOut(Door& door, int64_t remaining) {
@@ -141,14 +168,17 @@ void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
     door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
-// True when the cells of the status row from `column` on do not hold `field` in the status
-// colour (not drawn yet, or blanked by a status message): only then is it written.
-bool StatusCellsDiffer(Door& door, const std::string& field, int column) {
+// True when the cells of the status row from `column` on do not hold the field's pieces, one
+// after the other, in the status colour (not drawn yet, or blanked by a status message): only
+// then is it written.
+bool StatusCellsDiffer(Door& door, const MinutesPieces& field, int column) {
     const auto colour = static_cast<uint8_t>(door.settings.numbers.statusColour);
-    const size_t shown = std::min<size_t>(field.size(), kScreenColumns - column + 1);
+    size_t room = static_cast<size_t>(kScreenColumns - column + 1);
     const uint8_t* cell = door.video.Memory().data() + ((kStatusRow - 1) * kScreenColumns + column - 1) * 2;
-    for (size_t i = 0; i < shown; ++i, cell += 2) {
-        if (cell[0] != static_cast<uint8_t>(field[i]) || cell[1] != colour) return true;
+    for (std::string_view piece : {field.Number(), field.suffix}) {
+        for (size_t i = 0; i < piece.size() && room > 0; ++i, --room, cell += 2) {
+            if (cell[0] != static_cast<uint8_t>(piece[i]) || cell[1] != colour) return true;
+        }
     }
     return false;
 }
@@ -156,7 +186,7 @@ bool StatusCellsDiffer(Door& door, const std::string& field, int column) {
 // True when the minutes field on screen is not what the time check writes now: the next
 // pass mends it.
 bool MinutesFieldStale(Door& door, int64_t remaining) {
-    return StatusCellsDiffer(door, MinutesField(door, remaining), kMinutesColumn);
+    return StatusCellsDiffer(door, MinutesFieldPieces(door, remaining), kMinutesColumn);
 }
 
 }  // namespace
@@ -209,8 +239,9 @@ void UpdateCallTime(Door& door) {
     // Each print checks the time: the field is written only when it changed, so that an
     // unchanged screen is not presented again.
     if (door.settings.numbers.statusBarOn != 0) {
-        const std::string field = MinutesField(door, remaining);
-        if (StatusCellsDiffer(door, field, kMinutesColumn)) WriteStatus(door, field, kStatusRow, kMinutesColumn);
+        if (MinutesFieldStale(door, remaining)) {
+            WriteStatus(door, MinutesField(door, remaining), kStatusRow, kMinutesColumn);
+        }
     }
     if (remaining <= 0) TimeLimitExpired(door);
     WarnOfTimeRunningOut(door, remaining);

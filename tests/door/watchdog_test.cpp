@@ -222,6 +222,32 @@ TEST(MinutesField, ShowsPausedWhenMinutesAreOff) {
     EXPECT_EQ(h.MinutesField(), " Paused  ");
 }
 
+// Whatever cell of the field something else overwrote, the blank, a digit or the suffix's,
+// in glyph or in colour alone, the next check writes the field again.
+struct MendCase {
+    int column;
+    char glyph;
+    uint8_t colour;
+};
+
+class MinutesFieldMendTable : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(MinutesFieldMendTable, OneChangedCellIsWrittenBack) {
+    const MendCase& c = GetParam();
+    TimedDoor h("45");
+    UpdateCallTime(h.door);
+    const auto colour = static_cast<uint8_t>(h.door.settings.numbers.statusColour);
+    h.door.video.WriteDirect(std::string(1, c.glyph), 25, c.column, c.colour == 0 ? colour : c.colour);
+    UpdateCallTime(h.door);
+    EXPECT_EQ(h.MinutesField(), " 45 min. ");
+    EXPECT_EQ(h.door.video.AttributeAt(25, c.column), colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, MinutesFieldMendTable,
+                         ::testing::Values(MendCase{72, 'x', 0}, MendCase{73, '9', 0}, MendCase{74, '4', 0x07},
+                                           MendCase{76, 'M', 0}, MendCase{79, ' ', 0},
+                                           MendCase{80, ' ', 0x07}));
+
 // Every print checks the time; a field that already shows what it would write is not
 // written, so the screen is not presented again for it.
 TEST(MinutesField, IsWrittenOnlyWhenItsCellsDifferAndAgainAfterAMessageBlankedThem) {

@@ -78,6 +78,30 @@ TEST(LineSpeech, ACp437TelnetLineDoublesEveryFF) {
     EXPECT_EQ(speech.FromLine("\xff\xff" "a", replies, Clock::now()), "\xff" "a");
 }
 
+// Held bytes gather through AppendToLine: each way of speaking adds what ToLine gives, after
+// what was held already.
+TEST(LineSpeech, AppendingAddsWhatEachWayOfSpeakingWouldSend) {
+    struct Speaking {
+        LineOptions options;
+        bool tcpSocket;
+        std::string line;  // of "\xc9\xff" "a" after "held "
+    };
+    const Speaking cases[] = {
+        {{TelnetChoice::Off, CharsetChoice::Cp437}, false, "held \xc9\xff" "a"},
+        {{TelnetChoice::On, CharsetChoice::Cp437}, true, "held \xc9\xff\xff" "a"},
+        {{TelnetChoice::Off, CharsetChoice::Utf8}, false, "held \xe2\x95\x94 a"},
+        {{TelnetChoice::On, CharsetChoice::Utf8}, true, "held \xe2\x95\x94 a"},
+    };
+    for (const Speaking& c : cases) {
+        LineSpeech speech;
+        speech.Open(c.options, c.tcpSocket);
+        std::string line = "held ";
+        speech.AppendToLine("\xc9\xff" "a", line);
+        EXPECT_EQ(line, c.line) << speech.Telnet() << speech.Utf8();
+        EXPECT_EQ(line, "held " + speech.ToLine("\xc9\xff" "a"));
+    }
+}
+
 struct ProbeCase {
     const char* name;
     std::string answer;  // what the terminal sends while asked

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +21,8 @@ constexpr short kHungUp = POLLHUP | POLLERR | POLLNVAL;
 
 // At most this much is drained from the kernel on a flush, so a flooding caller cannot hold it.
 constexpr size_t kFlushLimit = 65536;
+// The most that one print usually adds past the hold cap before the flush it brings.
+constexpr size_t kHoldSlack = 512;
 
 }  // namespace
 
@@ -59,7 +62,11 @@ bool CallerLine::SharesDevice(int fd) const { return SameDevice(fd, inputFd_) ||
 
 CallerLine::CallerLine(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd), inputSocket_(IsSocketFd(inputFd)),
-      outputSocket_(IsSocketFd(outputFd)) {}
+      outputSocket_(IsSocketFd(outputFd)) {
+    // Room for a whole hold and the piece that passes the cap: held bytes are not moved
+    // again and again as a screen gathers.
+    held_.reserve(kHoldCap + kHoldSlack);
+}
 
 ssize_t CallerLine::ReadSome(char* into, size_t count) {
     if (inputSocket_) return recv(inputFd_, into, count, MSG_DONTWAIT);
@@ -89,8 +96,21 @@ void CallerLine::Fill() {
     }
 }
 
+namespace {
+
+// The system's coarse monotonic clock, on the same count as the steady clock but moving in
+// jiffies (1 to 10 ms): it costs a fraction of the fine clock, and a limit on how often the
+// kernel is asked needs no more, though it is asked between every few bytes of a picture.
+CallerLine::Clock::time_point CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return CallerLine::Clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+
+}  // namespace
+
 bool CallerLine::TimeToLook(Clock::time_point& last) {
-    const auto now = Clock::now();
+    const auto now = CoarseNow();
     if (now - last < kLookInterval) return false;
     last = now;
     return true;
@@ -185,7 +205,7 @@ int CallerLine::Send(const std::string& bytes) {
 
 int CallerLine::Hold(const std::string& bytes) {
     if (lost_) return 0;
-    held_ += speech_.ToLine(bytes);
+    speech_.AppendToLine(bytes, held_);
     FlushPastCap();
     return lost_ ? 0 : static_cast<int>(bytes.size());
 }

@@ -15,6 +15,7 @@ namespace gw {
 
 class CallerLine {
 public:
+    using Clock = std::chrono::steady_clock;
     // Received bytes held beyond this wait in the kernel.
     static constexpr size_t kReceiveCap = 4096;
     // A send that makes no progress for this long finds the line gone, unless its carrier is seen.
@@ -27,7 +28,9 @@ public:
     // Bytes held for sending past this go out at once.
     static constexpr size_t kHoldCap = 4096;
     // The door looks for keys and carrier between every few bytes of a picture; the kernel is
-    // asked at most this often, so a screen is not hundreds of system calls.
+    // asked at most this often, so a screen is not hundreds of system calls. The coarse clock
+    // measures it, which moves a jiffy (1 to 10 ms) at a time: the kernel is asked once a
+    // jiffy at the most.
     static constexpr std::chrono::microseconds kLookInterval{1000};
     // How long the charset probe waits for the terminal's answer.
     static constexpr std::chrono::seconds kProbeWait{1};
@@ -85,7 +88,6 @@ private:
     void Fill();
     ssize_t ReadSome(char* into, size_t count);
     ssize_t WriteSome(const char* bytes, size_t count);
-    using Clock = std::chrono::steady_clock;
     // True, and `last` set to now, when a look at the kernel is due.
     static bool TimeToLook(Clock::time_point& last);
     bool AwaitRoom(Clock::time_point& lastProgress);

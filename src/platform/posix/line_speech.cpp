@@ -14,6 +14,14 @@ std::string LineSpeech::ToLine(std::string_view data) {
     return telnet_ ? TelnetCodec::Send(text) : text;
 }
 
+void LineSpeech::AppendToLine(std::string_view data, std::string& line) {
+    if (!encoder_ && !telnet_) {
+        line += data;
+        return;
+    }
+    line += ToLine(data);
+}
+
 std::string LineSpeech::Decoded(std::string data) { return encoder_ ? decoder_.Decode(data) : data; }
 
 std::string LineSpeech::FromLine(std::string_view raw, std::string& replies, Clock::time_point now) {

@@ -31,6 +31,8 @@ public:
 
     // Code page 437 from the door, as the line carries it.
     std::string ToLine(std::string_view data);
+    // The same, added to the end of `line`: a plain line takes the bytes as they are, uncopied.
+    void AppendToLine(std::string_view data, std::string& line);
     // Bytes off the line, as code page 437 keys. Answers to the caller's telnet requests are
     // added to `replies`, to go out with the next send.
     std::string FromLine(std::string_view raw, std::string& replies, Clock::time_point now);
