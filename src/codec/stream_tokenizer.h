@@ -303,6 +303,15 @@ private:
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
             return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block)));
         };
+        // The first of the low bytes in `mask` (bit i for the byte at `from + i`) that ends the
+        // run; 0, never a run's end, when all of them are glyphs.
+        const auto firstEnd = [&](size_t from, uint64_t mask) -> size_t {
+            for (; mask != 0; mask &= mask - 1) {
+                const size_t at = from + static_cast<size_t>(__builtin_ctzll(mask));
+                if (!kGlyphs[bytes[at]]) return at;
+            }
+            return 0;
+        };
         // A run that outlasts its first sixteen bytes most often ends inside the next 48:
         // those are looked at in one go, with no loop whose end depends on the run's length.
         if (count >= 66) {
@@ -312,19 +321,11 @@ private:
                 mask = lowBytes(18) << 16 | lowBytes(34) << 32 | lowBytes(50) << 48;
                 looked = 66;
             }
-            for (; mask != 0; mask &= mask - 1) {
-                const size_t at = 2 + static_cast<size_t>(__builtin_ctzll(mask));
-                if (!kGlyphs[bytes[at]]) return at;
-            }
+            if (const size_t end = firstEnd(2, mask)) return end;
             run = looked;
         }
         for (; run + 16 <= count; run += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + run));
-            const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestControl), block);
-            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
-                const size_t at = run + static_cast<size_t>(__builtin_ctz(mask));
-                if (!kGlyphs[bytes[at]]) return at;
-            }
+            if (const size_t end = firstEnd(run, lowBytes(run))) return end;
         }
 #endif
         while (run < count && kGlyphs[bytes[run]]) ++run;
