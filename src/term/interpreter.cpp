@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace gw {
 
@@ -43,6 +44,13 @@ uint8_t Applied(RenditionEffect effect, uint8_t attribute) {
 // One effect and then another, as one.
 RenditionEffect Then(RenditionEffect first, RenditionEffect second) {
     return {static_cast<uint8_t>(first.keep & second.keep), static_cast<uint8_t>((first.set & second.keep) | second.set)};
+}
+
+// A rendition's numbers; none given means 0.
+std::span<const int> RenditionNumbers(const int* parameters, int parameterCount) {
+    static constexpr int kZero = 0;
+    if (parameterCount == 0) return {&kZero, 1};
+    return {parameters, static_cast<size_t>(parameterCount)};
 }
 
 uint8_t Rendition(const RenditionTable& table, uint8_t attribute, int value) {
@@ -301,11 +309,8 @@ void LocalScreen::EraseLine() { BlankCells(row_, column_, right_); }
 // The attribute is worked on in a register and stored once.
 void LocalScreen::SelectGraphicRendition(const int* parameters, int parameterCount) {
     const RenditionTable& table = monochrome_ ? kMonochromeRenditions : kColourRenditions;
-    static constexpr int kZero = 0;
-    const int* values = parameterCount == 0 ? &kZero : parameters;
-    const int count = parameterCount == 0 ? 1 : parameterCount;
     uint8_t attribute = attribute_;
-    for (int i = 0; i < count; ++i) attribute = Rendition(table, attribute, values[i]);
+    for (const int value : RenditionNumbers(parameters, parameterCount)) attribute = Rendition(table, attribute, value);
     attribute_ = attribute;
 }
 
@@ -332,8 +337,7 @@ void LocalScreen::RememberSequence(uint64_t key, uint8_t final, const int* param
     if (final == 'm') {
         const RenditionTable& table = monochrome_ ? kMonochromeRenditions : kColourRenditions;
         RenditionEffect folded;
-        for (int i = 0; i < std::max(parameterCount, 1); ++i) {
-            const int value = parameterCount == 0 ? 0 : parameters[i];
+        for (const int value : RenditionNumbers(parameters, parameterCount)) {
             if (value == kReverse) return;
             folded = Then(folded, EffectOf(table, value));
         }
