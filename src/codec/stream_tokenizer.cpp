@@ -131,15 +131,6 @@ size_t StreamTokenizer::WholeAvatarCommand(const uint8_t* bytes, size_t count, S
     return 1 + AvatarToken(form.command, bytes + 2, form.arguments, token);
 }
 
-size_t StreamTokenizer::AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length,
-                                    StreamToken& token) {
-    token.kind = TokenKind::Avatar;
-    token.command = command;
-    token.bytes = arguments;
-    token.length = length;
-    return 1 + length;
-}
-
 // Only ESC "[" opens a sequence; any other byte drops the ESC and is read as it stands.
 size_t StreamTokenizer::AfterEscapeBytes(const uint8_t* bytes, StreamToken& token) {
     if (bytes[0] != '[') return CutShort(token);

@@ -182,15 +182,19 @@ private:
     size_t WholeAvatarToken(const uint8_t* bytes, size_t count, StreamToken& token) {
         if (bytes[0] == kAvatarLead) return count > 1 ? WholeAvatarCommand(bytes, count, token) : 0;
         if (count <= 2) return 0;
+        return AvatarToken(AvatarCommand::RepeatCharacter, bytes + 1, 2, token);
+    }
+
+    // A command's token, its arguments where they lie; the bytes taken, its lead not counted.
+    static size_t AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length, StreamToken& token) {
         token.kind = TokenKind::Avatar;
-        token.command = AvatarCommand::RepeatCharacter;
-        token.bytes = bytes + 1;
-        token.length = 2;
-        return 3;
+        token.command = command;
+        token.bytes = arguments;
+        token.length = length;
+        return 1 + length;
     }
 
     static bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
-    static unsigned DigitValue(uint8_t b) { return static_cast<unsigned>(b) - '0'; }  // 10 or more: no digit
 
     // A sequence that lies whole in the sixteen bytes after ESC "[", with at most the
     // numbers kept and none longer than three digits, read in one go; 0 for any other,
@@ -335,7 +339,6 @@ private:
     size_t NextSlow(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t IdleBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t WholeAvatarCommand(const uint8_t* bytes, size_t count, StreamToken& token);
-    static size_t AvatarToken(AvatarCommand command, const uint8_t* arguments, size_t length, StreamToken& token);
     size_t AfterEscapeBytes(const uint8_t* bytes, StreamToken& token);
     size_t SequenceBytes(const uint8_t* bytes, size_t count, StreamToken& token);
     size_t MusicStartBytes(const uint8_t* bytes, StreamToken& token);
