@@ -44,8 +44,18 @@ struct CallTime {
     uint32_t sysopBreaks = 0;
 };
 
+// Bytes sent ahead of the local screen (PrintAheadOfScreen) before it catches up regardless,
+// and the room kept for them: one piece more.
+constexpr size_t kMostSentAhead = 4096;
+constexpr size_t kSentAheadRoom = kMostSentAhead + 64;
+
 struct Door {
-    explicit Door(Platform& p) : platform(p), video(p), screen(video) {}
+    // The room for bytes sent ahead is written once now: a page first written while a picture
+    // goes out would make the caller wait for the fault.
+    explicit Door(Platform& p) : platform(p), video(p), screen(video) {
+        sentAhead.assign(kSentAheadRoom, '\0');
+        sentAhead.clear();
+    }
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
 
@@ -54,6 +64,7 @@ struct Door {
     LocalVideo video;
     LocalScreen screen;
     CallerLines callerLines;  // what an ASCII caller has been sent of the screen
+    std::string sentAhead;    // sent to the caller, not yet shown locally (PrintAheadOfScreen)
     int16_t graphicsMode = 0;  // 0 ASCII, 1 ANSI, 2+ AVATAR
     int16_t portNumber = 0;
     bool localMode = true;

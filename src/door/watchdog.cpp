@@ -146,6 +146,7 @@ constexpr std::array<HotKey, 7> kHotKeys{{
 }};
 
 void ActOnHotKey(Door& door, int code) {
+    CatchUpLocalScreen(door);  // the sysop's keys look at the screen the caller has
     for (const HotKey& key : kHotKeys) {
         if (key.code == code) {
             key.action(door);
@@ -290,6 +291,7 @@ int16_t MinutesLeft(Door& door) {
 }
 
 void TimeLimitExpired(Door& door) {
+    CatchUpLocalScreen(door);
     door.ending = CallEnding::TimeUp;
     WriteStatus(door, door.settings.texts.exceededText, door.settings.numbers.lastTextRow + 1,
                 kExceededColumn);
@@ -300,6 +302,7 @@ void TimeLimitExpired(Door& door) {
 }
 
 void EndOnCarrierLoss(Door& door) {
+    CatchUpLocalScreen(door);
     door.ending = CallEnding::LostCarrier;
     ShowStatusMessage(door, door.settings.texts.noCarrierText);
     door.platform.WaitTicks(door.settings.numbers.noCarrierPauseTicks);
