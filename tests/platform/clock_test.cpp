@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <set>
 
@@ -59,6 +60,30 @@ TEST(TickClock, ACallAcrossMidnightWrapsTheCounter) {
     clock.WaitChanges(2);
     EXPECT_GE(clock.Now(), 1);
     EXPECT_LE(clock.Now(), 4);  // a busy machine may wake the wait late
+}
+
+// The counter is remembered between its changes; read over several of them it must still be
+// what the fine clock says at the moment of the read.
+TEST(TickClock, TheRememberedCounterNeverLagsTheFineClock) {
+    using Steady = std::chrono::steady_clock;
+    const auto micros = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+    const int64_t anchor = 54925 - 2000;  // 2 ms before the first change
+    const auto before = Steady::now();
+    TickClock clock(anchor);
+    const auto after = Steady::now();
+    int changes = 0;
+    int32_t last = clock.Now();
+    while (Steady::now() - after < std::chrono::milliseconds(300)) {
+        const auto start = Steady::now();
+        const int32_t now = clock.Now();
+        const auto end = Steady::now();
+        // Both clocks count whole microseconds: one either way.
+        ASSERT_GE(now, TicksOfDay(anchor + micros(start - after) - 1));
+        ASSERT_LE(now, TicksOfDay(anchor + micros(end - before) + 1));
+        if (now != last) ++changes;
+        last = now;
+    }
+    EXPECT_GE(changes, 4);
 }
 
 TEST(TickClock, WaitTicksLetsTheCounterChangeThatManyTimesWhateverTheSign) {
