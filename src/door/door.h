@@ -2,6 +2,7 @@
 // The door layer's state for one run: its own copy of the settings, the line,
 // the call's time, and the local screen. Created once and passed by reference.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,19 @@ constexpr int16_t kLinkFossil = 0;
 constexpr int16_t kLinkDirect = 1;
 constexpr int16_t kLinkNone = -1;
 
+// The status bar's minutes field as cells (glyph, attribute), with what they were made from:
+// the time check compares them with the screen on every print, and they change once a minute.
+struct MinutesCells {
+    static constexpr size_t kMostCells = 9;  // from column 72 to the row's end
+    bool made = false;
+    bool counting = false;  // minutes shown, not the paused text
+    int64_t minutes = 0;
+    uint8_t colour = 0;
+    std::string suffix;
+    std::array<uint8_t, 2 * kMostCells> cells{};
+    size_t count = 0;
+};
+
 struct CallTime {
     int32_t limitSeconds = 0;
     int32_t startMark = 0;  // units of 18 ticks since midnight, minus 1
@@ -42,10 +56,21 @@ struct CallTime {
     // Chats and shells so far: the caller waited for the sysop meanwhile, so a
     // key wait they broke into starts its idle count afresh.
     uint32_t sysopBreaks = 0;
+    MinutesCells minutesCells;
 };
 
+// Bytes sent ahead of the local screen (PrintAheadOfScreen) before it catches up regardless,
+// and the room kept for them: one piece more.
+constexpr size_t kMostSentAhead = 4096;
+constexpr size_t kSentAheadRoom = kMostSentAhead + 64;
+
 struct Door {
-    explicit Door(Platform& p) : platform(p), video(p), screen(video) {}
+    // The room for bytes sent ahead is written once now: a page first written while a picture
+    // goes out would make the caller wait for the fault.
+    explicit Door(Platform& p) : platform(p), video(p), screen(video) {
+        sentAhead.assign(kSentAheadRoom, '\0');
+        sentAhead.clear();
+    }
     Door(const Door&) = delete;
     Door& operator=(const Door&) = delete;
 
@@ -54,6 +79,7 @@ struct Door {
     LocalVideo video;
     LocalScreen screen;
     CallerLines callerLines;  // what an ASCII caller has been sent of the screen
+    std::string sentAhead;    // sent to the caller, not yet shown locally (PrintAheadOfScreen)
     int16_t graphicsMode = 0;  // 0 ASCII, 1 ANSI, 2+ AVATAR
     int16_t portNumber = 0;
     bool localMode = true;

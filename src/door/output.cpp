@@ -66,6 +66,22 @@ void PrintText(Door& door, const std::string& text) {
     UpdateCallTime(door);
 }
 
+void PrintAheadOfScreen(Door& door, const std::string& text) {
+    if (EncodingOf(door) == Encoding::Ascii) return PrintText(door, text);
+    door.platform.SendText(text);
+    door.sentAhead += text;
+    // Shown now and then all the same, so that a long picture is never held twice in memory.
+    if (door.sentAhead.size() >= kMostSentAhead) CatchUpLocalScreen(door);
+    UpdateCallTime(door);
+}
+
+void CatchUpLocalScreen(Door& door) {
+    if (door.sentAhead.empty()) return;
+    door.screen.InterpretText(door.sentAhead);
+    door.sentAhead.clear();
+    PlaceLocalCursor(door);
+}
+
 // A whole line is read at once by an ASCII caller.
 void PrintLine(Door& door, const std::string& text) {
     PrintText(door, text + kLineEndText);
@@ -75,6 +91,7 @@ void PrintLine(Door& door, const std::string& text) {
 // An ASCII caller's line (graphics mode 0 or below) carries no escape, AVATAR code or
 // byte above 127, and reads the screen as lines; the local screen renders the text as it is.
 void PrintUntimed(Door& door, const std::string& text) {
+    CatchUpLocalScreen(door);
     if (EncodingOf(door) == Encoding::Ascii) {
         ShowAndSendAscii(door, text);
         PlaceLocalCursor(door);
@@ -157,6 +174,7 @@ void PrintForConsole(Door& door, const std::string& text) {
 
 // The local console alone: every byte interpreted, then the hardware cursor once.
 void ShowLocal(Door& door, const std::string& text) {
+    CatchUpLocalScreen(door);
     door.screen.InterpretText(text);
     PlaceLocalCursor(door);
 }

@@ -14,6 +14,16 @@ enum class Encoding { Ascii, Ansi, Avatar };
 Encoding EncodingOf(const Door& door);
 
 void PrintText(Door& door, const std::string& text);
+// PrintText with the local screen left behind the caller's: the text is sent and the time
+// checked now, and the local interpreter reads it later, with whatever was sent ahead before
+// it. For output in many small pieces (a picture's), which nothing looks at locally between
+// the pieces: a piece of a few bytes cuts most sequences, and a cut one is read byte by byte.
+// An ASCII caller's text is printed as PrintText does.
+void PrintAheadOfScreen(Door& door, const std::string& text);
+// Shows locally what was sent ahead. Every print does this first; so must anything else that
+// reads or draws the local screen while text may have been sent ahead (a hot key, the time
+// running out, a key the viewer takes, the end of the call).
+void CatchUpLocalScreen(Door& door);
 void PrintLine(Door& door, const std::string& text);
 void PrintUntimed(Door& door, const std::string& text);
 void SendBell(Door& door);

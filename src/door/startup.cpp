@@ -255,6 +255,7 @@ void StartDoor(Door& door, const DoorSettings& settings, int16_t linkMode, int16
 }
 
 void ExitToBoard(Door& door) {
+    CatchUpLocalScreen(door);
     FlushCallerLines(door);
     if (door.beforeExit) {
         auto keep = std::move(door.beforeExit);

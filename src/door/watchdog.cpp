@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -146,6 +147,7 @@ constexpr std::array<HotKey, 7> kHotKeys{{
 }};
 
 void ActOnHotKey(Door& door, int code) {
+    CatchUpLocalScreen(door);  // the sysop's keys look at the screen the caller has
     for (const HotKey& key : kHotKeys) {
         if (key.code == code) {
             key.action(door);
@@ -168,25 +170,37 @@ void RestoreLocalScreen(Door& door, const ScreenRecord& saved) {
     door.video.PlaceHardwareCursor(saved.row - 1, saved.column - 1);
 }
 
-// True when the cells of the status row from `column` on do not hold the field's pieces, one
-// after the other, in the status colour (not drawn yet, or blanked by a status message): only
-// then is it written.
-bool StatusCellsDiffer(Door& door, const MinutesPieces& field, int column) {
+// The field's cells as the time check writes them, made again only when the minutes or what
+// the field is made of changed.
+static_assert(MinutesCells::kMostCells == kScreenColumns - kMinutesColumn + 1);
+
+const MinutesCells& MinutesFieldCells(Door& door, int64_t remaining) {
+    MinutesCells& field = door.time.minutesCells;
+    const bool counting = door.settings.numbers.showMinutes == 1;
+    const int64_t minutes = counting ? WholeMinutesLeft(remaining) : 0;
     const auto colour = static_cast<uint8_t>(door.settings.numbers.statusColour);
-    size_t room = static_cast<size_t>(kScreenColumns - column + 1);
-    const uint8_t* cell = door.video.Memory().data() + ((kStatusRow - 1) * kScreenColumns + column - 1) * 2;
-    for (std::string_view piece : {field.Number(), field.suffix}) {
-        for (size_t i = 0; i < piece.size() && room > 0; ++i, --room, cell += 2) {
-            if (cell[0] != static_cast<uint8_t>(piece[i]) || cell[1] != colour) return true;
+    const std::string& suffix = counting ? door.settings.texts.minutesSuffixText : door.settings.texts.pausedText;
+    if (field.made && field.counting == counting && field.minutes == minutes && field.colour == colour &&
+        field.suffix == suffix) {
+        return field;
+    }
+    field = {.made = true, .counting = counting, .minutes = minutes, .colour = colour, .suffix = suffix};
+    const MinutesPieces pieces = MinutesFieldPieces(door, remaining);
+    for (std::string_view piece : {pieces.Number(), pieces.suffix}) {
+        for (size_t i = 0; i < piece.size() && field.count < MinutesCells::kMostCells; ++i, ++field.count) {
+            field.cells[2 * field.count] = static_cast<uint8_t>(piece[i]);
+            field.cells[2 * field.count + 1] = colour;
         }
     }
-    return false;
+    return field;
 }
 
-// True when the minutes field on screen is not what the time check writes now: the next
-// pass mends it.
+// True when the minutes field on screen is not what the time check writes now (not drawn yet,
+// or blanked by a status message): the next pass mends it.
 bool MinutesFieldStale(Door& door, int64_t remaining) {
-    return StatusCellsDiffer(door, MinutesFieldPieces(door, remaining), kMinutesColumn);
+    const MinutesCells& field = MinutesFieldCells(door, remaining);
+    const uint8_t* cell = door.video.Memory().data() + ((kStatusRow - 1) * kScreenColumns + kMinutesColumn - 1) * 2;
+    return std::memcmp(cell, field.cells.data(), 2 * field.count) != 0;
 }
 
 }  // namespace
@@ -290,6 +304,7 @@ int16_t MinutesLeft(Door& door) {
 }
 
 void TimeLimitExpired(Door& door) {
+    CatchUpLocalScreen(door);
     door.ending = CallEnding::TimeUp;
     WriteStatus(door, door.settings.texts.exceededText, door.settings.numbers.lastTextRow + 1,
                 kExceededColumn);
@@ -300,6 +315,7 @@ void TimeLimitExpired(Door& door) {
 }
 
 void EndOnCarrierLoss(Door& door) {
+    CatchUpLocalScreen(door);
     door.ending = CallEnding::LostCarrier;
     ShowStatusMessage(door, door.settings.texts.noCarrierText);
     door.platform.WaitTicks(door.settings.numbers.noCarrierPauseTicks);

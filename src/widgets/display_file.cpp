@@ -19,13 +19,19 @@ std::string ChooseFile(const Door& door, const std::string& baseName) {
     return {};
 }
 
+// The local screen reads the picture behind the caller, in pieces of up to 4 KiB rather than
+// of 12 bytes; it is caught up before a key is taken, which may be the key that repaints it.
 void SendInChunks(Door& door, const std::string& bytes) {
     for (size_t at = 0; at < bytes.size(); at += kChunkBytes) {
-        PrintText(door, bytes.substr(at, kChunkBytes));
+        PrintAheadOfScreen(door, bytes.substr(at, kChunkBytes));
         // Keys typed over the picture must not reach the next menu.
         // A whole key sequence goes, so no half of it is left for the next menu.
-        if (door.viewerKeyCheck && KeyWaiting(door) == 1) PollKeyDecoded(door);
+        if (door.viewerKeyCheck && KeyWaiting(door) == 1) {
+            CatchUpLocalScreen(door);
+            PollKeyDecoded(door);
+        }
     }
+    CatchUpLocalScreen(door);
 }
 
 }  // namespace

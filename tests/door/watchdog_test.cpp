@@ -222,6 +222,33 @@ TEST(MinutesField, ShowsPausedWhenMinutesAreOff) {
     EXPECT_EQ(h.MinutesField(), " Paused  ");
 }
 
+// The field's cells are worked out once a minute; whatever they are made of that changes in
+// between (the minutes, the paused text, the colour, the suffix) shows at the next check.
+TEST(MinutesField, FollowsWhatItIsMadeOfFromCheckToCheck) {
+    TimedDoor h("45");
+    const struct {
+        const char* what;
+        std::function<void(TimedDoor&)> change;
+        std::string field;
+        uint8_t colour;
+    } steps[] = {
+        {"first drawn", [](TimedDoor&) {}, " 45 min. ", 0},
+        {"a minute gone", [](TimedDoor& d) { d.Pass(60); }, " 44 min. ", 0},
+        {"paused", [](TimedDoor& d) { d.door.settings.numbers.showMinutes = 0; }, " Paused  ", 0},
+        {"counting again", [](TimedDoor& d) { d.door.settings.numbers.showMinutes = 1; }, " 44 min. ", 0},
+        {"another colour", [](TimedDoor& d) { d.door.settings.numbers.statusColour = 0x1E; }, " 44 min. ", 0x1E},
+        {"another suffix", [](TimedDoor& d) { d.door.settings.texts.minutesSuffixText = " left"; }, " 44 left ", 0x1E},
+    };
+    for (const auto& step : steps) {
+        step.change(h);
+        UpdateCallTime(h.door);
+        EXPECT_EQ(h.MinutesField().substr(0, step.field.size()), step.field) << step.what;
+        if (step.colour != 0) {
+            EXPECT_EQ(h.door.video.AttributeAt(25, 73), step.colour) << step.what;
+        }
+    }
+}
+
 // Whatever cell of the field something else overwrote, the blank, a digit or the suffix's,
 // in glyph or in colour alone, the next check writes the field again.
 struct MendCase {

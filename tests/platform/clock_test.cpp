@@ -1,7 +1,10 @@
 #include "platform/posix/clock.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
 #include <set>
 
@@ -59,6 +62,37 @@ TEST(TickClock, ACallAcrossMidnightWrapsTheCounter) {
     clock.WaitChanges(2);
     EXPECT_GE(clock.Now(), 1);
     EXPECT_LE(clock.Now(), 4);  // a busy machine may wake the wait late
+}
+
+// The counter is remembered between its changes; read over several of them it must still be
+// what the fine clock says at the moment of the read. Only a coarse clock held back by more
+// than the two steps the counter allows for (a machine that stalled its timekeeping) may make
+// it late, and then by no more than that.
+TEST(TickClock, TheRememberedCounterNeverLagsTheFineClock) {
+    using Steady = std::chrono::steady_clock;
+    const auto micros = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+    timespec step{};
+    ASSERT_EQ(clock_getres(CLOCK_MONOTONIC_COARSE, &step), 0);
+    const int64_t allowed = 2 * (step.tv_sec * kSecond + step.tv_nsec / 1000);
+    const int64_t anchor = 54925 - 2000;  // 2 ms before the first change
+    const auto before = Steady::now();
+    TickClock clock(anchor);
+    const auto after = Steady::now();
+    int changes = 0;
+    int32_t last = clock.Now();
+    while (Steady::now() - after < std::chrono::milliseconds(300)) {
+        const auto start = Steady::now();
+        const int64_t heldBack = micros(start.time_since_epoch()) - CoarseMonotonicMicroseconds();
+        const int32_t now = clock.Now();
+        const auto end = Steady::now();
+        // Both clocks count whole microseconds: one either way.
+        const int64_t late = std::max<int64_t>(0, heldBack - allowed);
+        ASSERT_GE(now, TicksOfDay(anchor + micros(start - after) - 1 - late));
+        ASSERT_LE(now, TicksOfDay(anchor + micros(end - before) + 1));
+        if (now != last) ++changes;
+        last = now;
+    }
+    EXPECT_GE(changes, 4);
 }
 
 TEST(TickClock, WaitTicksLetsTheCounterChangeThatManyTimesWhateverTheSign) {

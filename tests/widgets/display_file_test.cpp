@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "door/input.h"
+#include "door/watchdog.h"
 #include "widget_fixture.h"
 
 namespace gw::testing {
@@ -95,6 +96,80 @@ TEST_F(DisplayFileTest, GoesOutInTwelveByteChunksWithNothingPadded) {
         EXPECT_EQ(chunks, c.chunks) << c.size << " bytes";
         EXPECT_EQ(platform.sent, bytes) << c.size << " bytes";
     }
+}
+
+// The local screen reads the picture behind the caller; where it ends must not depend on it.
+TEST_F(DisplayFileTest, TheLocalScreenEndsAsIfThePictureWereShownInOnePiece) {
+    const struct {
+        const char* what;
+        int graphicsMode;
+        std::string picture;
+    } cases[] = {
+        {"colours cut at every piece", 1,
+         Csi("0m") + Csi("2J") + Csi("1;1H") + Csi("0;1;31;40m") + "\xDF" + Csi("0;1;32;44m") + "\xDB\xDB" +
+             Csi("10;20H") + Csi("0;33m") + "pony" + Csi("5C") + "\r\nnext row" + Csi("s") + Csi("1;1H") + Csi("u") + "!"},
+        {"avatar commands cut", 2,
+         std::string("\x16\x01\x1E") + "AB" + "\x16\x08\x05\x0A" + "\x19" + "*" + "\x07" + "\x16\x01\x4F" + "CD" +
+             "\x16\x19\x03" + "xy" + "\x02" + "\x16\x0C\x1F\x02\x03" + "end"},
+        {"a picture longer than what is held back", 1, std::string(5000, '\xB0') + Csi("1;31m") + "tail"},
+    };
+    for (const auto& c : cases) {
+        Write("pony2.ANS", c.picture);
+        PrepareViewer(c.graphicsMode);
+        ShowDisplayFile(door, Base());
+        RecordingPlatform wholePlatform;
+        Door whole{wholePlatform};
+        PrepareDoor(whole, wholePlatform, c.graphicsMode);
+        PrintText(whole, c.picture);
+        EXPECT_EQ(platform.sent, c.picture) << c.what;
+        EXPECT_TRUE(door.video.Memory() == whole.video.Memory()) << c.what;
+        EXPECT_EQ(door.screen.CursorRow(), whole.screen.CursorRow()) << c.what;
+        EXPECT_EQ(door.screen.CursorColumn(), whole.screen.CursorColumn()) << c.what;
+        EXPECT_EQ(door.screen.Attribute(), whole.screen.Attribute()) << c.what;
+        EXPECT_EQ(door.video.CursorRow(), whole.video.CursorRow()) << c.what;
+        EXPECT_EQ(door.video.CursorColumn(), whole.video.CursorColumn()) << c.what;
+        EXPECT_TRUE(door.sentAhead.empty()) << c.what;
+    }
+}
+
+// A repaint key typed over the picture repaints what the caller has been sent so far.
+TEST_F(DisplayFileTest, ARepaintKeyOverThePictureRepaintsThePiecesSentSoFar) {
+    Write("pony2.ANS", "ABCDEFGHIJKLMNOPQRSTUVWX");
+    PrepareViewer(1);
+    platform.QueueReceived("\x12");
+    ShowDisplayFile(door, Base());
+    ASSERT_EQ(platform.sent.substr(0, 12), "ABCDEFGHIJKL");
+    const std::string repaint = platform.sent.substr(12, platform.sent.size() - 24);
+    EXPECT_NE(repaint.find("ABCDEFGHIJKL"), std::string::npos) << repaint;
+    EXPECT_EQ(repaint.find('M'), std::string::npos) << repaint;
+    EXPECT_EQ(platform.sent.substr(platform.sent.size() - 12), "MNOPQRSTUVWX");
+}
+
+// Two minutes pass with every send.
+class SlowLinePlatform : public RecordingPlatform {
+public:
+    int SendText(const std::string& bytes) override {
+        SetTicks(ReadTickCount() + 120 * 18);
+        return RecordingPlatform::SendText(bytes);
+    }
+};
+
+// The time running out over the picture is shown locally after the piece sent before it.
+TEST_F(DisplayFileTest, TheTimeRunningOutOverThePictureComesAfterItsFirstPiece) {
+    Write("pony2.ANS", "ABCDEFGHIJKLMNOPQRSTUVWX");
+    SlowLinePlatform slow;
+    Door timed{slow};
+    PrepareDoor(timed, slow, 1);
+    timed.viewerKeyCheck = true;
+    timed.settings.texts.timeUpText = "time up";
+    timed.settings.numbers.timeWarningSeconds = 0;
+    timed.time.limitSeconds = 60;
+    timed.time.startMark = CurrentUnits(timed);
+    slow.sent.clear();
+    EXPECT_THROW(ShowDisplayFile(timed, Base()), ProgramEnded);
+    EXPECT_EQ(timed.video.RowText(1).substr(0, 19), "ABCDEFGHIJKLtime up");
+    EXPECT_EQ(slow.sent.substr(0, 12), "ABCDEFGHIJKL");
+    EXPECT_EQ(slow.sent.find('M'), std::string::npos);
 }
 
 TEST_F(DisplayFileTest, KeysTypedMeanwhileAreDroppedOnePerChunk) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/posix/clock.h"
 #include "platform/posix/signals.h"
 
 namespace gw {
@@ -98,13 +99,10 @@ void CallerLine::Fill() {
 
 namespace {
 
-// The system's coarse monotonic clock, on the same count as the steady clock but moving in
-// jiffies (1 to 10 ms): it costs a fraction of the fine clock, and a limit on how often the
-// kernel is asked needs no more, though it is asked between every few bytes of a picture.
+// A limit on how often the kernel is asked needs no finer clock than the coarse one, though it
+// is asked between every few bytes of a picture.
 CallerLine::Clock::time_point CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return CallerLine::Clock::time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    return CallerLine::Clock::time_point(std::chrono::microseconds(CoarseMonotonicMicroseconds()));
 }
 
 }  // namespace

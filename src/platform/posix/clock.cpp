@@ -20,6 +20,13 @@ int64_t MonotonicMicroseconds() {
     return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
 }
 
+// Twice the coarse clock's step, so that a read just before the kernel moves it is covered.
+int64_t CoarseLag() {
+    timespec step{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) != 0) return kMicro;
+    return 2 * (static_cast<int64_t>(step.tv_sec) * kMicro + step.tv_nsec / 1000 + 1);
+}
+
 int64_t LocalMicrosecondsOfDay() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -30,6 +37,12 @@ int64_t LocalMicrosecondsOfDay() {
 }
 
 }  // namespace
+
+int64_t CoarseMonotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
+}
 
 // Split in whole seconds and the rest, so the products stay within 64 bits for years.
 int64_t TicksSince(int64_t microseconds) {
@@ -53,11 +66,20 @@ int32_t TicksOfDay(int64_t microseconds) {
 TickClock::TickClock() : TickClock(LocalMicrosecondsOfDay()) {}
 
 TickClock::TickClock(int64_t microsecondsSinceMidnight)
-    : anchorOfDay_(microsecondsSinceMidnight), anchorMonotonic_(MonotonicMicroseconds()) {}
+    : anchorOfDay_(microsecondsSinceMidnight), anchorMonotonic_(MonotonicMicroseconds()), coarseLag_(CoarseLag()) {}
 
 int64_t TickClock::Elapsed() const { return anchorOfDay_ + (MonotonicMicroseconds() - anchorMonotonic_); }
 
-int32_t TickClock::Now() const { return TicksOfDay(Elapsed()); }
+// Until shortly before the counter's next change the coarse clock alone shows it has not come.
+int32_t TickClock::Now() const {
+    if (CoarseMonotonicMicroseconds() + coarseLag_ < steadyUntil_) return lastTick_;
+    const int64_t monotonic = MonotonicMicroseconds();
+    const int64_t ofDay = (anchorOfDay_ + (monotonic - anchorMonotonic_)) % kMicrosecondsPerDay;
+    lastTick_ = TicksOfDay(ofDay);
+    const int64_t next = lastTick_ + 1 < kTicksPerDay ? MicrosecondOfTick(lastTick_ + 1) : kMicrosecondsPerDay;
+    steadyUntil_ = monotonic + (next - ofDay);
+    return lastTick_;
+}
 
 int64_t TickClock::MicrosecondsToNextTick() const {
     int64_t now = Elapsed() % kMicrosecondsPerDay;

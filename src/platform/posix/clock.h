@@ -7,6 +7,10 @@
 
 namespace gw {
 
+// The system's coarse monotonic clock, in microseconds on the fine clock's count but moving in
+// jiffies (1 to 10 ms), never ahead of the fine one: it costs a fraction of it.
+int64_t CoarseMonotonicMicroseconds();
+
 // Ticks in a span of microseconds, uncapped.
 int64_t TicksSince(int64_t microseconds);
 // The microsecond at which a tick begins (the first one that counts it).
@@ -32,6 +36,11 @@ private:
     int64_t Elapsed() const;  // microseconds since midnight of the anchor day
     int64_t anchorOfDay_;
     int64_t anchorMonotonic_;
+    // The counter read last, and the monotonic microsecond of its next change: the counter is
+    // read on every print, and most reads come long before that.
+    mutable int32_t lastTick_ = 0;
+    mutable int64_t steadyUntil_ = 0;
+    int64_t coarseLag_;  // how far the coarse clock may be behind, with room to spare
 };
 
 }  // namespace gw
