@@ -14,17 +14,19 @@ constexpr int64_t kTickDenominator = 65536;
 constexpr int64_t kMicro = 1000000;
 constexpr int64_t kMicrosecondsPerDay = 86400 * kMicro;
 
+int64_t MicrosecondsOf(const timespec& span) { return static_cast<int64_t>(span.tv_sec) * kMicro + span.tv_nsec / 1000; }
+
 int64_t MonotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
+    return MicrosecondsOf(now);
 }
 
 // Twice the coarse clock's step, so that a read just before the kernel moves it is covered.
 int64_t CoarseLag() {
     timespec step{};
     if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) != 0) return kMicro;
-    return 2 * (static_cast<int64_t>(step.tv_sec) * kMicro + step.tv_nsec / 1000 + 1);
+    return 2 * (MicrosecondsOf(step) + 1);
 }
 
 int64_t LocalMicrosecondsOfDay() {
@@ -41,7 +43,7 @@ int64_t LocalMicrosecondsOfDay() {
 int64_t CoarseMonotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
+    return MicrosecondsOf(now);
 }
 
 // Split in whole seconds and the rest, so the products stay within 64 bits for years.
