@@ -82,7 +82,7 @@ TEST(TickClock, TheRememberedCounterNeverLagsTheFineClock) {
     int32_t last = clock.Now();
     while (Steady::now() - after < std::chrono::milliseconds(300)) {
         const auto start = Steady::now();
-        const int64_t heldBack = micros(start.time_since_epoch()) - CoarseMonotonicMicroseconds();
+        const int64_t heldBack = (std::chrono::nanoseconds(start.time_since_epoch()).count() - CoarseMonotonicNanoseconds()) / 1000;
         const int32_t now = clock.Now();
         const auto end = Steady::now();
         // Both clocks count whole microseconds: one either way.

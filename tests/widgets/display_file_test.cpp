@@ -145,6 +145,20 @@ TEST_F(DisplayFileTest, ARepaintKeyOverThePictureRepaintsThePiecesSentSoFar) {
     EXPECT_EQ(platform.sent.substr(platform.sent.size() - 12), "MNOPQRSTUVWX");
 }
 
+// The sysop's shell taken over the picture gives the caller back the screen as sent so far.
+TEST_F(DisplayFileTest, TheSysopsShellOverThePictureGivesBackThePiecesSentSoFar) {
+    Write("pony2.ANS", "ABCDEFGHIJKLMNOPQRSTUVWX");
+    PrepareViewer(1);
+    door.settings.texts.shellReturnText = "back from the shell";
+    platform.QueueAltKey(36);  // Alt-J
+    ShowDisplayFile(door, Base());
+    const size_t back = platform.sent.find("back from the shell");
+    ASSERT_NE(back, std::string::npos) << platform.sent;
+    const std::string givenBack = platform.sent.substr(back, platform.sent.size() - back - 12);
+    EXPECT_NE(givenBack.find("ABCDEFGHIJKL"), std::string::npos) << givenBack;
+    EXPECT_EQ(givenBack.find('M'), std::string::npos) << givenBack;
+}
+
 // Two minutes pass with every send.
 class SlowLinePlatform : public RecordingPlatform {
 public:

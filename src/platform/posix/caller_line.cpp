@@ -102,7 +102,7 @@ namespace {
 // A limit on how often the kernel is asked needs no finer clock than the coarse one, though it
 // is asked between every few bytes of a picture.
 CallerLine::Clock::time_point CoarseNow() {
-    return CallerLine::Clock::time_point(std::chrono::microseconds(CoarseMonotonicMicroseconds()));
+    return CallerLine::Clock::time_point(std::chrono::nanoseconds(CoarseMonotonicNanoseconds()));
 }
 
 }  // namespace

@@ -14,17 +14,23 @@ constexpr int64_t kTickDenominator = 65536;
 constexpr int64_t kMicro = 1000000;
 constexpr int64_t kMicrosecondsPerDay = 86400 * kMicro;
 
+int64_t MicrosecondsOf(const timespec& span) { return static_cast<int64_t>(span.tv_sec) * kMicro + span.tv_nsec / 1000; }
+
 int64_t MonotonicMicroseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
+    return MicrosecondsOf(now);
 }
+
+constexpr int64_t kNano = 1000 * kMicro;
+
+int64_t NanosecondsOf(const timespec& span) { return static_cast<int64_t>(span.tv_sec) * kNano + span.tv_nsec; }
 
 // Twice the coarse clock's step, so that a read just before the kernel moves it is covered.
 int64_t CoarseLag() {
     timespec step{};
-    if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) != 0) return kMicro;
-    return 2 * (static_cast<int64_t>(step.tv_sec) * kMicro + step.tv_nsec / 1000 + 1);
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &step) != 0) return kNano;
+    return 2 * (NanosecondsOf(step) + 1);
 }
 
 int64_t LocalMicrosecondsOfDay() {
@@ -38,10 +44,10 @@ int64_t LocalMicrosecondsOfDay() {
 
 }  // namespace
 
-int64_t CoarseMonotonicMicroseconds() {
+int64_t CoarseMonotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<int64_t>(now.tv_sec) * kMicro + now.tv_nsec / 1000;
+    return NanosecondsOf(now);
 }
 
 // Split in whole seconds and the rest, so the products stay within 64 bits for years.
@@ -72,12 +78,12 @@ int64_t TickClock::Elapsed() const { return anchorOfDay_ + (MonotonicMicrosecond
 
 // Until shortly before the counter's next change the coarse clock alone shows it has not come.
 int32_t TickClock::Now() const {
-    if (CoarseMonotonicMicroseconds() + coarseLag_ < steadyUntil_) return lastTick_;
+    if (CoarseMonotonicNanoseconds() + coarseLag_ < steadyUntil_) return lastTick_;
     const int64_t monotonic = MonotonicMicroseconds();
     const int64_t ofDay = (anchorOfDay_ + (monotonic - anchorMonotonic_)) % kMicrosecondsPerDay;
     lastTick_ = TicksOfDay(ofDay);
     const int64_t next = lastTick_ + 1 < kTicksPerDay ? MicrosecondOfTick(lastTick_ + 1) : kMicrosecondsPerDay;
-    steadyUntil_ = monotonic + (next - ofDay);
+    steadyUntil_ = (monotonic + (next - ofDay)) * 1000;
     return lastTick_;
 }
 

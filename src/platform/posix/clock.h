@@ -7,9 +7,9 @@
 
 namespace gw {
 
-// The system's coarse monotonic clock, in microseconds on the fine clock's count but moving in
+// The system's coarse monotonic clock, in nanoseconds on the fine clock's count but moving in
 // jiffies (1 to 10 ms), never ahead of the fine one: it costs a fraction of it.
-int64_t CoarseMonotonicMicroseconds();
+int64_t CoarseMonotonicNanoseconds();
 
 // Ticks in a span of microseconds, uncapped.
 int64_t TicksSince(int64_t microseconds);
@@ -36,11 +36,11 @@ private:
     int64_t Elapsed() const;  // microseconds since midnight of the anchor day
     int64_t anchorOfDay_;
     int64_t anchorMonotonic_;
-    // The counter read last, and the monotonic microsecond of its next change: the counter is
+    // The counter read last, and the monotonic nanosecond of its next change: the counter is
     // read on every print, and most reads come long before that.
     mutable int32_t lastTick_ = 0;
     mutable int64_t steadyUntil_ = 0;
-    int64_t coarseLag_;  // how far the coarse clock may be behind, with room to spare
+    int64_t coarseLag_;  // how far the coarse clock may be behind, with room to spare (ns)
 };
 
 }  // namespace gw
