@@ -91,7 +91,6 @@ void PrintLine(Door& door, const std::string& text) {
 // An ASCII caller's line (graphics mode 0 or below) carries no escape, AVATAR code or
 // byte above 127, and reads the screen as lines; the local screen renders the text as it is.
 void PrintUntimed(Door& door, const std::string& text) {
-    CatchUpLocalScreen(door);
     if (EncodingOf(door) == Encoding::Ascii) {
         ShowAndSendAscii(door, text);
         PlaceLocalCursor(door);

@@ -20,9 +20,10 @@ void PrintText(Door& door, const std::string& text);
 // the pieces: a piece of a few bytes cuts most sequences, and a cut one is read byte by byte.
 // An ASCII caller's text is printed as PrintText does.
 void PrintAheadOfScreen(Door& door, const std::string& text);
-// Shows locally what was sent ahead. Every print does this first; so must anything else that
-// reads or draws the local screen while text may have been sent ahead (a hot key, the time
-// running out, a key the viewer takes, the end of the call).
+// Shows locally what was sent ahead. Every print does this first (in ShowLocal: an ASCII
+// caller's text is never sent ahead); so must anything else that reads or draws the local
+// screen while text may have been sent ahead (a hot key, the time running out, a key the
+// viewer takes, the end of the call).
 void CatchUpLocalScreen(Door& door);
 void PrintLine(Door& door, const std::string& text);
 void PrintUntimed(Door& door, const std::string& text);

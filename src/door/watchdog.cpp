@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <limits>
-#include <string_view>
 
 #include "door/chat.h"
 #include "door/door.h"
@@ -37,35 +35,10 @@ int64_t RemainingSeconds(Door& door) {
 
 int64_t WholeMinutesLeft(int64_t remaining) { return remaining / kSecondsPerMinute + 1; }
 
-// The minutes field in two pieces, the number kept here and the rest in the settings: the time
-// check runs on every print, and most of them find the field as it was, so nothing is built then.
-struct MinutesPieces {
-    std::array<char, 24> digits{};
-    size_t start = 0, end = 0;
-    std::string_view suffix;
-
-    std::string_view Number() const { return {digits.data() + start, end - start}; }
-};
-
-MinutesPieces MinutesFieldPieces(Door& door, int64_t remaining) {
-    MinutesPieces pieces;
-    if (door.settings.numbers.showMinutes != 1) {
-        pieces.suffix = door.settings.texts.pausedText;
-        return pieces;
-    }
-    // As SignedNumberText writes it: one leading blank, which a minus sign takes the place of.
-    const auto minutes = static_cast<long>(WholeMinutesLeft(remaining));
-    char* const first = pieces.digits.data();
-    first[0] = ' ';
-    pieces.end = static_cast<size_t>(std::to_chars(first + 1, first + pieces.digits.size(), minutes).ptr - first);
-    pieces.start = minutes < 0 ? 1 : 0;
-    pieces.suffix = door.settings.texts.minutesSuffixText;
-    return pieces;
-}
-
 std::string MinutesField(Door& door, int64_t remaining) {
-    const MinutesPieces pieces = MinutesFieldPieces(door, remaining);
-    return std::string(pieces.Number()) += pieces.suffix;
+    if (door.settings.numbers.showMinutes != 1) return door.settings.texts.pausedText;
+    std::string field = SignedNumberText(static_cast<long>(WholeMinutesLeft(remaining)));
+    return field += door.settings.texts.minutesSuffixText;
 }
 
 void WarnOfTimeRunningOut(Door& door, int64_t remaining) {
@@ -185,12 +158,10 @@ const MinutesCells& MinutesFieldCells(Door& door, int64_t remaining) {
         return field;
     }
     field = {.made = true, .counting = counting, .minutes = minutes, .colour = colour, .suffix = suffix};
-    const MinutesPieces pieces = MinutesFieldPieces(door, remaining);
-    for (std::string_view piece : {pieces.Number(), pieces.suffix}) {
-        for (size_t i = 0; i < piece.size() && field.count < MinutesCells::kMostCells; ++i, ++field.count) {
-            field.cells[2 * field.count] = static_cast<uint8_t>(piece[i]);
-            field.cells[2 * field.count + 1] = colour;
-        }
+    const std::string text = MinutesField(door, remaining);
+    for (; field.count < std::min(text.size(), MinutesCells::kMostCells); ++field.count) {
+        field.cells[2 * field.count] = static_cast<uint8_t>(text[field.count]);
+        field.cells[2 * field.count + 1] = colour;
     }
     return field;
 }
